@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tavik {
+
+// A database connection as the system's data modules use one: settings
+// first, then connect and disconnect as often as needed. Statements on a
+// closed connection connect it again on demand when `implicita` is set.
+class Conexao {
+public:
+    // `provedor` is a protocol name ("firebird-2.1") or a provider name
+    // ("MySQL", "InterBase"): anything that starts with "mysql" (any case)
+    // speaks MySQL, everything else Firebird.
+    explicit Conexao(const QString& nome, const QString& provedor = QStringLiteral("firebird-2.1"));
+    ~Conexao();
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
+
+    QString host;
+    QString database;
+    QString usuario;
+    QString senha;
+    int porta = 0; // 0: the driver's default
+    bool implicita = true;
+
+    QString provedor() const { return provedorAtual; }
+    void defineProvedor(const QString& provedor);
+
+    // Raises ErroBanco when the server refuses.
+    void conecta();
+    void desconecta();
+    bool conectado() const;
+
+    // Connects when closed and implicit; raises ErroBanco otherwise.
+    QSqlDatabase& garanteConexao();
+
+    static bool falaMySql(const QString& provedor);
+
+private:
+    QString nomeConexao;
+    QString provedorAtual;
+    QSqlDatabase banco;
+    void recriaBanco();
+};
+
+} // namespace tavik

@@ -1,0 +1,98 @@
+#include "banco/consulta.h"
+
+#include "banco/conexao.h"
+#include "banco/erro.h"
+
+#include <QSqlError>
+
+namespace tavik {
+
+Consulta::Consulta(Conexao& c) : conexao(c) {}
+
+Consulta::~Consulta() = default;
+
+void Consulta::defineTexto(const QString& novo) {
+    fecha();
+    sql = novo;
+    parametros.clear();
+}
+
+void Consulta::defineParametro(const QString& nome, const QVariant& valor) {
+    parametros.insert(nome, valor);
+}
+
+void Consulta::prepara() {
+    fecha();
+    QSqlDatabase& banco = conexao.garanteConexao();
+    query = std::make_unique<QSqlQuery>(banco);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw ErroBanco(query->lastError().text());
+    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+        query->bindValue(QLatin1Char(':') + it.key(), it.value());
+}
+
+void Consulta::abre() {
+    prepara();
+    if (!query->exec()) {
+        const QString erro = query->lastError().text();
+        query.reset();
+        throw ErroBanco(erro);
+    }
+    ativa = true;
+    temLinha = query->next();
+}
+
+void Consulta::executa() {
+    prepara();
+    const bool ok = query->exec();
+    const QString erro = ok ? QString() : query->lastError().text();
+    query.reset();
+    if (!ok)
+        throw ErroBanco(erro);
+}
+
+void Consulta::fecha() {
+    if (query) {
+        query->finish();
+        query.reset();
+    }
+    ativa = false;
+    temLinha = false;
+}
+
+void Consulta::proxima() {
+    if (temLinha)
+        temLinha = query->next();
+}
+
+QVariant Consulta::campo(const QString& nome) const {
+    if (!temLinha || !query)
+        return {};
+    const QSqlRecord registro = query->record();
+    const int indice = registro.indexOf(nome);
+    if (indice < 0)
+        throw ErroBanco(QStringLiteral("Campo %1 não encontrado").arg(nome));
+    return query->value(indice);
+}
+
+bool Consulta::nulo(const QString& nome) const { return campo(nome).isNull(); }
+
+QString Consulta::texto(const QString& nome) const {
+    const QVariant valor = campo(nome);
+    return valor.isNull() ? QString() : valor.toString();
+}
+
+qint32 Consulta::inteiro(const QString& nome) const {
+    const QVariant valor = campo(nome);
+    if (valor.isNull())
+        return 0;
+    bool ok = false;
+    const qint32 numero = valor.toInt(&ok);
+    if (!ok)
+        throw ErroBanco(QStringLiteral("\"%1\" is not a valid integer value").arg(valor.toString()));
+    return numero;
+}
+
+} // namespace tavik
+

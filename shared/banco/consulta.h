@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace tavik {
+
+class Conexao;
+
+// A query on a connection: statement text, named parameters, and for
+// statements that return rows the current row. Values always travel as
+// bound parameters; the text never carries them. Every failure raises
+// ErroBanco to the caller.
+class Consulta {
+public:
+    explicit Consulta(Conexao& conexao);
+    ~Consulta();
+
+    void defineTexto(const QString& sql);
+    QString texto() const { return sql; }
+    void defineParametro(const QString& nome, const QVariant& valor);
+
+    // Runs a statement that returns rows and stands on the first one.
+    void abre();
+    // Runs a statement that returns no rows.
+    void executa();
+    void fecha();
+
+    bool aberta() const { return ativa; }
+    bool vazia() const { return !temLinha; }
+    bool fim() const { return !temLinha; }
+    void proxima();
+
+    // Column of the current row by name; a null value or a missing row
+    // read as null.
+    QVariant campo(const QString& nome) const;
+    bool nulo(const QString& nome) const;
+    // Null reads as the empty text, as the dataset layers of the suite do.
+    QString texto(const QString& nome) const;
+    // Null reads as 0.
+    qint32 inteiro(const QString& nome) const;
+
+private:
+    void prepara();
+
+    Conexao& conexao;
+    QString sql;
+    QMap<QString, QVariant> parametros;
+    std::unique_ptr<QSqlQuery> query;
+    bool ativa = false;
+    bool temLinha = false;
+};
+
+} // namespace tavik

@@ -1,0 +1,50 @@
+#include "dcomponent.h"
+
+#include "estado.h"
+#include "funcoes.h"
+#include "ini/arquivoini.h"
+#include "platform/plataforma.h"
+#include "segredos.h"
+
+#include <QFileInfo>
+
+namespace tavik {
+
+Tdc::Tdc(QObject* owner) : QObject(owner), Criptografa(this) {
+    Criptografa.setKey(QByteArrayLiteral("418062"));
+}
+
+void Tdc::LeConfiguracao() {
+    const QString caminho = QStringLiteral("\\Tavik_Sistemas\\") + QStringLiteral("config.ini");
+    const QString nativo = plataforma::caminhoLocal(caminho);
+    if (!QFileInfo(nativo).isFile()) {
+        dialogos::mensagem(QStringLiteral("Não encontrado arquivo Config.ini"));
+        pedeTerminacao();
+        return;
+    }
+
+    {
+        const ArquivoIni ini(nativo);
+        const QString secao = QStringLiteral("SECAO");
+        ConfProtocolo =
+            ini.leTexto(secao, QStringLiteral("conf_protocolo"), QStringLiteral("firebird-2.1"));
+        ConfHost = ini.leTexto(secao, QStringLiteral("conf_host"), QStringLiteral("localhost"));
+        ConfDatabase = ini.leTexto(secao, QStringLiteral("conf_database"),
+                                   QStringLiteral("\\Tavik_Sistemas\\database\\tavik.fdb"));
+        // The default account is itself enciphered, kept with the other
+        // secrets of the installation.
+        const QString segredos = QStringLiteral("SEGURANCA");
+        ConfUsuario = ini.leTexto(secao, QStringLiteral("conf_usuario"),
+                                  ini.leTexto(segredos, QStringLiteral("conf_usuario")));
+        ConfSenha = ini.leTexto(secao, QStringLiteral("conf_senha"),
+                                ini.leTexto(segredos, QStringLiteral("conf_senha")));
+        ConfPorta = ini.leTexto(secao, QStringLiteral("conf_porta"), QStringLiteral("0"));
+    }
+
+    ConfUsuario = DecifraConfig(ConfUsuario);
+    ConfSenha = DecifraConfig(ConfSenha);
+
+    CarregaTerminal();
+}
+
+} // namespace tavik

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace tavik::plataforma {
+
+// One running copy per program name. The first instance keeps the name;
+// a later one asks it to come forward and then ends silently.
+class InstanciaUnica : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanciaUnica(QObject* parent = nullptr);
+    ~InstanciaUnica() override;
+
+    // True for the first instance of `nome`. Otherwise the running instance
+    // (found by its window title on Windows) is asked to restore and raise
+    // its window, and the answer is false.
+    bool primeira(const QString& nome, const QString& tituloJanela);
+
+signals:
+    // The running instance was asked to come forward by a later start.
+    void ativacaoPedida();
+
+private:
+#ifdef _WIN32
+    void* mutex = nullptr;
+#else
+    std::unique_ptr<QLockFile> trava;
+    QLocalServer* servidor = nullptr;
+#endif
+};
+
+} // namespace tavik::plataforma

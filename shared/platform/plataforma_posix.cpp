@@ -1,0 +1,101 @@
+#include "platform/plataforma.h"
+
+#include "pe/leitorpe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QProcess>
+
+namespace tavik::plataforma {
+
+namespace {
+std::optional<bool> internetDeTeste;
+
+bool comecaComLetraDeDrive(const QString& caminho) {
+    return caminho.size() >= 2 && caminho[1] == QLatin1Char(':') && caminho[0].isLetter() &&
+           caminho[0].unicode() < 128;
+}
+} // namespace
+
+QString raizDoDrive() {
+    const QString raiz = qEnvironmentVariable("TAVIK_DRIVE");
+    return raiz.isEmpty() ? QStringLiteral("/") : raiz;
+}
+
+QString caminhoLocal(const QString& caminhoSistema) {
+    if (caminhoSistema.startsWith(QLatin1Char('/')))
+        return caminhoSistema;
+    QString resto;
+    if (comecaComLetraDeDrive(caminhoSistema))
+        resto = caminhoSistema.mid(2);
+    else if (caminhoSistema.startsWith(QLatin1Char('\\')))
+        resto = caminhoSistema;
+    else
+        return QString(caminhoSistema).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    resto.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString raiz = raizDoDrive();
+    while (raiz.size() > 1 && raiz.endsWith(QLatin1Char('/')))
+        raiz.chop(1);
+    if (raiz == QLatin1String("/"))
+        return resto.startsWith(QLatin1Char('/')) ? resto : QLatin1Char('/') + resto;
+    return resto.startsWith(QLatin1Char('/')) ? raiz + resto : raiz + QLatin1Char('/') + resto;
+}
+
+QString driveDe(const QString& caminho) {
+    Q_UNUSED(caminho);
+    return {};
+}
+
+QString pastaDe(const QString& caminho) {
+    const qsizetype fim =
+        std::max(caminho.lastIndexOf(QLatin1Char('\\')), caminho.lastIndexOf(QLatin1Char('/')));
+    return fim < 0 ? QString() : caminho.left(fim + 1);
+}
+
+bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
+                      const QString& pastaDeTrabalho) {
+    return QProcess::startDetached(caminhoLocal(programa), argumentos,
+                                   pastaDeTrabalho.isEmpty() ? QString()
+                                                             : caminhoLocal(pastaDeTrabalho));
+}
+
+std::optional<int> executaEEspera(const QString& linhaDeComando) {
+    QStringList partes = QProcess::splitCommand(linhaDeComando);
+    if (partes.isEmpty())
+        return std::nullopt;
+    QProcess processo;
+    processo.setProcessChannelMode(QProcess::ForwardedChannels);
+    processo.setInputChannelMode(QProcess::ForwardedInputChannel);
+    const QString programa = caminhoLocal(partes.takeFirst());
+    processo.start(programa, partes);
+    if (!processo.waitForStarted(-1))
+        return std::nullopt;
+    processo.waitForFinished(-1);
+    if (processo.exitStatus() != QProcess::NormalExit)
+        return processo.exitCode() != 0 ? processo.exitCode() : -1;
+    return processo.exitCode();
+}
+
+bool temInternet() {
+    if (internetDeTeste)
+        return *internetDeTeste;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        const auto flags = interface.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning))
+            return true;
+    }
+    return false;
+}
+
+void defineInternetParaTeste(std::optional<bool> estado) { internetDeTeste = estado; }
+
+QString versaoExecutavel(const QString& caminhoSistema) {
+    const QByteArray nativo = QFile::encodeName(caminhoLocal(caminhoSistema));
+    return QString::fromStdString(pe::versaoDoArquivo(nativo.toStdString()));
+}
+
+} // namespace tavik::plataforma

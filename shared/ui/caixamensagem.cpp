@@ -1,0 +1,47 @@
+#include "caixamensagem.h"
+
+#include "dialogos.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tavik::ui {
+
+namespace {
+
+int mostraCaixa(dialogos::Tipo tipo, const QString& texto) {
+    QMessageBox caixa;
+    caixa.setWindowTitle(QApplication::applicationDisplayName());
+    caixa.setText(texto);
+    QFont fonte(QStringLiteral("MS Sans Serif"));
+    fonte.setPixelSize(11);
+    caixa.setFont(fonte);
+    switch (tipo) {
+    case dialogos::Tipo::Confirmacao: {
+        caixa.setIcon(QMessageBox::Question);
+        QPushButton* sim = caixa.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+        caixa.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+        caixa.setDefaultButton(sim);
+        caixa.exec();
+        return caixa.clickedButton() == sim ? dialogos::mrYes : dialogos::mrNo;
+    }
+    case dialogos::Tipo::Informacao:
+        caixa.setIcon(QMessageBox::Information);
+        break;
+    case dialogos::Tipo::Erro:
+        caixa.setIcon(QMessageBox::Critical);
+        break;
+    case dialogos::Tipo::Simples:
+        break;
+    }
+    caixa.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    caixa.exec();
+    return dialogos::mrOk;
+}
+
+} // namespace
+
+void instalaCaixasDeMensagem() { dialogos::defineApresentador(mostraCaixa); }
+
+} // namespace tavik::ui
