@@ -4,6 +4,7 @@
 #include "banco/erro.h"
 
 #include <QSqlError>
+#include <QSqlField>
 
 namespace tavik {
 
@@ -66,6 +67,23 @@ void Consulta::proxima() {
         temLinha = query->next();
 }
 
+namespace {
+// Firebird's CHAR type; the low bit only says whether nulls are allowed.
+constexpr int sqlText = 452;
+// The Firebird driver always talks UTF-8, where a character may take up to
+// four bytes, and pads CHAR(n) values to 4n blanks. The suite's own layers
+// see CHAR(n) as n characters, so the extra padding goes.
+QVariant semPreenchimentoExtra(const QSqlField& campo, const QVariant& valor) {
+    if ((campo.typeID() & ~1) != sqlText || valor.isNull() || campo.length() <= 0)
+        return valor;
+    QString texto = valor.toString();
+    const qsizetype largura = campo.length() / 4;
+    while (texto.size() > largura && texto.endsWith(QLatin1Char(' ')))
+        texto.chop(1);
+    return texto;
+}
+} // namespace
+
 QVariant Consulta::campo(const QString& nome) const {
     if (!temLinha || !query)
         return {};
@@ -73,7 +91,10 @@ QVariant Consulta::campo(const QString& nome) const {
     const int indice = registro.indexOf(nome);
     if (indice < 0)
         throw ErroBanco(QStringLiteral("Campo %1 não encontrado").arg(nome));
-    return query->value(indice);
+    const QVariant valor = query->value(indice);
+    if (Conexao::falaMySql(conexao.provedor()))
+        return valor;
+    return semPreenchimentoExtra(registro.field(indice), valor);
 }
 
 bool Consulta::nulo(const QString& nome) const { return campo(nome).isNull(); }
