@@ -17,9 +17,9 @@ struct Linha {
     qsizetype fimTexto = 0; // end of the line's text (start of its line ending)
     qsizetype fim = 0;      // end of the line ending (start of the next line)
     Tipo tipo = Tipo::Vazia;
-    QString nome;           // section name, or key name of an entry with '='
-    QString valor;          // value of an entry with '=', trimmed, quotes kept
-    bool temIgual = false;  // an entry holding '=' (a key)
+    QString nome;          // section name, or key name of an entry with '='
+    QString valor;         // value of an entry with '=', trimmed, quotes kept
+    bool temIgual = false; // an entry holding '=' (a key)
 };
 
 struct Arquivo {

@@ -20,10 +20,10 @@ QByteArray todosOsBytes() {
 // Windows-1252 0x80-0x9F, written out independently of the implementation's table
 // (from the code page chart); the five undefined bytes map to their C1 control.
 constexpr char16_t kEsperado80[32] = {
-    u'\u20AC', 0x0081,   u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', 0x008D,   u'\u017D', 0x008F,
-    0x0090,   u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
-    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', 0x009D,   u'\u017E', u'\u0178',
+    u'\u20AC', 0x0081,    u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', 0x008D,    u'\u017D', 0x008F,
+    0x0090,    u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', 0x009D,    u'\u017E', u'\u0178',
 };
 
 } // namespace
@@ -46,18 +46,19 @@ TEST(Ansi, EachByteDecodesToTheExpectedCharacter) {
 }
 
 TEST(Ansi, KnownCharacters) {
-    EXPECT_EQ(deAnsi("\x80"), QString(u"€"));
-    EXPECT_EQ(deAnsi("\x8A\x9A"), QString(u"Šš"));
-    EXPECT_EQ(deAnsi("\x8E\x9E\x9F"), QString(u"ŽžŸ"));
-    EXPECT_EQ(deAnsi("\x93x\x94"), QString(u"“x”"));
-    EXPECT_EQ(deAnsi("\x96\x97\x85"), QString(u"–—…"));
-    EXPECT_EQ(deAnsi("A\xE7\xE3o"), QString(u"Ação"));
+    EXPECT_EQ(deAnsi("\x80"), QString::fromUtf16(u"€"));
+    EXPECT_EQ(deAnsi("\x8A\x9A"), QString::fromUtf16(u"Šš"));
+    EXPECT_EQ(deAnsi("\x8E\x9E\x9F"), QString::fromUtf16(u"ŽžŸ"));
+    EXPECT_EQ(deAnsi("\x93x\x94"), QString::fromUtf16(u"“x”"));
+    EXPECT_EQ(deAnsi("\x96\x97\x85"), QString::fromUtf16(u"–—…"));
+    EXPECT_EQ(deAnsi("A\xE7\xE3o"), QString::fromUtf16(u"Ação"));
     EXPECT_EQ(deAnsi("\xA0"), QString(QChar(0x00A0)));
 
-    EXPECT_EQ(paraAnsi(QString(u"€ š Š œ Œ ™ ƒ")), QByteArray("\x80 \x9A \x8A \x9C \x8C \x99 \x83"));
-    EXPECT_EQ(paraAnsi(QString(u"Configuração não é válida")),
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"€ š Š œ Œ ™ ƒ")),
+              QByteArray("\x80 \x9A \x8A \x9C \x8C \x99 \x83"));
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"Configuração não é válida")),
               QByteArray("Configura\xE7\xE3o n\xE3o \xE9 v\xE1lida"));
-    EXPECT_EQ(paraAnsi(QString(u"ÿ")), QByteArray("\xFF"));
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"ÿ")), QByteArray("\xFF"));
 }
 
 TEST(Ansi, UndefinedBytesMapToC1ControlsBothWays) {
@@ -74,11 +75,11 @@ TEST(Ansi, UnmappableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(paraAnsi(QString(QChar(0x0098))), QByteArray("?"));
     EXPECT_EQ(paraAnsi(QString(QChar(0x009F))), QByteArray("?"));
     // No best-fit substitution: A with macron is not turned into A.
-    EXPECT_EQ(paraAnsi(QString(u"Ā")), QByteArray("?"));
-    EXPECT_EQ(paraAnsi(QString(u"a中b")), QByteArray("a?b"));
-    EXPECT_EQ(paraAnsi(QString(u"Ω")), QByteArray("?"));
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"Ā")), QByteArray("?"));
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"a中b")), QByteArray("a?b"));
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"Ω")), QByteArray("?"));
     // A character outside the BMP (a surrogate pair) is one character: one '?'.
-    EXPECT_EQ(paraAnsi(QString(u"x\U0001F600y")), QByteArray("x?y"));
+    EXPECT_EQ(paraAnsi(QString::fromUtf16(u"x\U0001F600y")), QByteArray("x?y"));
     // A lone surrogate is one '?' too.
     EXPECT_EQ(paraAnsi(QString(QChar(0xD800))), QByteArray("?"));
 }

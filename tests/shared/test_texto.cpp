@@ -37,20 +37,16 @@ struct CasoPosicao {
 
 TEST(Texto, CompletaZeros) {
     const CasoCompleta casos[] = {
-        {"7", 2, "07"},     // spec edge case
-        {"123", 2, "123"},  // longer than the width: unchanged, never cut
-        {"", 2, "00"},      // spec edge case
-        {"12", 2, "12"},    // exactly the width
-        {"5", 4, "0005"},
-        {"31", 2, "31"},    // day stamps of CriptoModulo: 01..31
-        {"1", 2, "01"},
-        {"5", 0, "5"},
-        {"5", -3, "5"},
-        {"", 0, ""},
-        {"ab", 3, "0ab"},
+        {"7", 2, "07"},                     // spec edge case
+        {"123", 2, "123"},                  // longer than the width: unchanged, never cut
+        {"", 2, "00"},                      // spec edge case
+        {"12", 2, "12"},                    // exactly the width
+        {"5", 4, "0005"},  {"31", 2, "31"}, // day stamps of CriptoModulo: 01..31
+        {"1", 2, "01"},    {"5", 0, "5"},   {"5", -3, "5"}, {"", 0, ""}, {"ab", 3, "0ab"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(CompletaZeros(QString::fromLatin1(c.texto), c.largura), QString::fromLatin1(c.esperado))
+        EXPECT_EQ(CompletaZeros(QString::fromLatin1(c.texto), c.largura),
+                  QString::fromLatin1(c.esperado))
             << c.texto << " / " << c.largura;
 }
 
@@ -61,13 +57,13 @@ TEST(Texto, SubstituiTexto) {
         {"-h [HOST] -d [DATABASE]", "[HOST]", "localhost", "-h localhost -d [DATABASE]"},
         {"[USER]/[PASS]@[USER]", "[USER]", "SYSDBA", "SYSDBA/[PASS]@SYSDBA"},
         {"C:\\A\\old.exe", "old.exe", "new.exe", "C:\\A\\new.exe"},
-        {"abcABCabc", "abc", "x", "xABCx"},   // case-sensitive
-        {"abc", "ABC", "x", "abc"},           // no occurrence when the case differs
-        {"abc", "z", "x", "abc"},             // no occurrence
+        {"abcABCabc", "abc", "x", "xABCx"}, // case-sensitive
+        {"abc", "ABC", "x", "abc"},         // no occurrence when the case differs
+        {"abc", "z", "x", "abc"},           // no occurrence
         {"", "a", "x", ""},
-        {"ab", "abc", "x", "ab"},             // pattern longer than the text
-        {"aaa", "a", "", ""},                 // empty replacement deletes
-        {"abc", "", "x", "abc"},              // empty pattern: unchanged (never passed)
+        {"ab", "abc", "x", "ab"}, // pattern longer than the text
+        {"aaa", "a", "", ""},     // empty replacement deletes
+        {"abc", "", "x", "abc"},  // empty pattern: unchanged (never passed)
         // Left to the implementer; this implementation replaces non-overlapping
         // occurrences found from left to right and does not search the replacement:
         {"aaaa", "aa", "b", "bb"},
@@ -98,14 +94,14 @@ TEST(Texto, TextoVazio) {
         {QStringLiteral(" "), true},
         {QStringLiteral("   "), true},
         {QStringLiteral("\t\r\n"), true},
-        {QString(QChar(0)) + QStringLiteral(" \x1F"), true},  // control characters
-        {QString(QChar(32)), true},                           // code 32 itself
-        {QString(QChar(33)), false},                          // '!' is code 33
+        {QString(QChar(0)) + QStringLiteral(" \x1F"), true}, // control characters
+        {QString(QChar(32)), true},                          // code 32 itself
+        {QString(QChar(33)), false},                         // '!' is code 33
         {QStringLiteral(" a "), false},
         {QStringLiteral("x"), false},
         {QStringLiteral("\t0\t"), false},
-        {QString(QChar(0xA0)), false},                        // no-break space is code 160
-        {QStringLiteral("  \x7F  "), false},                  // DEL is code 127
+        {QString(QChar(0xA0)), false},       // no-break space is code 160
+        {QStringLiteral("  \x7F  "), false}, // DEL is code 127
     };
     for (const auto& c : casos)
         EXPECT_EQ(TextoVazio(c.texto), c.esperado) << qPrintable(c.texto);
@@ -113,20 +109,20 @@ TEST(Texto, TextoVazio) {
 
 TEST(Texto, UltimaPosicao) {
     const CasoPosicao casos[] = {
-        {".EXE", "A.EXE.EXE", 6},            // spec edge case
-        {".EXE", "SETUP.INI", 0},            // not found after a full search
-        {".EXE", "A", -2},                   // shorter text: 1 - 4 + 1
+        {".EXE", "A.EXE.EXE", 6}, // spec edge case
+        {".EXE", "SETUP.INI", 0}, // not found after a full search
+        {".EXE", "A", -2},        // shorter text: 1 - 4 + 1
         {".INI", "UPDATEDOWNLOAD.INI", 15},
         {".INI", "C:\\PACOTES\\A.INI.INI", 17},
         {".INI", ".INI", 1},
-        {".EXE", "EXE", 0},                  // one shorter: p starts at 0
+        {".EXE", "EXE", 0}, // one shorter: p starts at 0
         {".EXE", "", -3},
         {"X", "", 0},
-        {"", "ABC", 0},                      // empty pattern
+        {"", "ABC", 0}, // empty pattern
         {"", "", 0},
         {"A", "AAA", 3},
         {"AA", "AAA", 2},
-        {"a", "A", 0},                       // case-sensitive
+        {"a", "A", 0}, // case-sensitive
         {"B", "ABC", 2},
     };
     for (const auto& c : casos)
