@@ -5,7 +5,7 @@
 
 namespace tavik {
 
-// The field cipher (spec Part 1.1). A non-visual component that holds a key and
+// The field cipher. A non-visual component that holds a key and
 // keeps three forms of one value in step: the plain text (Text), the cipher text
 // as raw bytes (CriptoBin) and the cipher text as hexadecimal text (CriptoHex).
 // All four properties are byte strings; any byte, zero included, may occur.
@@ -20,7 +20,7 @@ namespace tavik {
 // empty key Cifra, Decifra, TextoParaHex and DecifraHex give the empty byte string.
 class TCriptografa : public QObject {
     Q_OBJECT
-    // Declaration order as in the specification.
+    // Published in this order; stored components list them so.
     Q_PROPERTY(QByteArray CriptoBin READ CriptoBin WRITE setCriptoBin)
     Q_PROPERTY(QByteArray CriptoHex READ CriptoHex WRITE setCriptoHex)
     Q_PROPERTY(QByteArray Key READ Key WRITE setKey)

@@ -4,7 +4,7 @@
 
 namespace tavik {
 
-// Common text helpers of Part 1.1. Texts are the system's ANSI texts held in a
+// Common text helpers. Texts are the system's ANSI texts held in a
 // QString, one character per byte; positions are 1-based.
 
 // The text preceded by (largura - length) characters '0'; a text already as long
@@ -25,7 +25,7 @@ QString EscolheTexto(bool flag, const QString& primeiro, const QString& segundo)
 bool TextoVazio(const QString& texto);
 
 // 1-based position of the last occurrence of padrao in texto (exact,
-// case-sensitive), by the algorithm of Part 1.1:
+// case-sensitive):
 //   empty pattern -> 0;
 //   p = len(texto) - len(padrao) + 1; while p >= 1: slice at p equals -> return p;
 //   else p - 1; finally return p.

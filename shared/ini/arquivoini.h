@@ -7,8 +7,8 @@ namespace tavik {
 
 // An INI (Windows profile) file, read and written the way the Windows profile
 // functions (GetPrivateProfileString / WritePrivateProfileString) do, as far as
-// this system needs (spec Part 3.1 "INI rules common to the three files" and the
-// Overview's configuration conventions). The file holds Windows-1252 bytes.
+// this system needs for config.ini, the programs' parametros.ini and the
+// package and return files. The file holds Windows-1252 bytes.
 //
 // Reading (each call reads the file afresh, so it sees writes made through any
 // other instance):

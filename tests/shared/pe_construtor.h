@@ -41,8 +41,12 @@ inline void poe64(Bytes& b, std::size_t pos, std::uint64_t v) {
     poe32(b, pos + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
-inline void anexa16(Bytes& b, std::uint32_t v) { poe16(b, b.size(), v); }
-inline void anexa32(Bytes& b, std::uint32_t v) { poe32(b, b.size(), v); }
+inline void anexa16(Bytes& b, std::uint32_t v) {
+    poe16(b, b.size(), v);
+}
+inline void anexa32(Bytes& b, std::uint32_t v) {
+    poe32(b, b.size(), v);
+}
 
 inline void alinha(Bytes& b, std::size_t alinhamento) {
     b.resize((b.size() + alinhamento - 1) / alinhamento * alinhamento, 0);
@@ -112,10 +116,10 @@ inline Bytes blocoVersao(const Versao4& arquivo, const Versao4& produto,
     anexa32(fixa, 0);           // dwFileDateMS
     anexa32(fixa, 0);           // dwFileDateLS
 
-    const Bytes tabela = noVersao(utf16("041604B0"), 1, {}, 0,
-                                  {noTexto("CompanyName", "Tavik Sistemas"),
-                                   noTexto("FileVersion", texto(arquivo)),
-                                   noTexto("ProductVersion", texto(produto))});
+    const Bytes tabela =
+        noVersao(utf16("041604B0"), 1, {}, 0,
+                 {noTexto("CompanyName", "Tavik Sistemas"), noTexto("FileVersion", texto(arquivo)),
+                  noTexto("ProductVersion", texto(produto))});
     const Bytes textos = noVersao(utf16("StringFileInfo"), 1, {}, 0, {tabela});
     Bytes traducao;
     anexa16(traducao, 0x0416);
@@ -150,10 +154,10 @@ struct RecursoTipo {
 // start of the tree (the root directory). Indexed [type][name][language] in
 // the order the directories hold them (string-named entries first).
 struct MapaRecursos {
-    std::vector<std::size_t> entradaTipo;                        // entry in the root
-    std::vector<std::size_t> diretorioNomes;                     // directory under a type
-    std::vector<std::vector<std::size_t>> entradaNome;           // entry in that directory
-    std::vector<std::vector<std::size_t>> diretorioIdiomas;      // directory under a name
+    std::vector<std::size_t> entradaTipo;                   // entry in the root
+    std::vector<std::size_t> diretorioNomes;                // directory under a type
+    std::vector<std::vector<std::size_t>> entradaNome;      // entry in that directory
+    std::vector<std::vector<std::size_t>> diretorioIdiomas; // directory under a name
     std::vector<std::vector<std::vector<std::size_t>>> entradaIdioma;
     std::vector<std::vector<std::vector<std::size_t>>> dadoEntrada; // IMAGE_RESOURCE_DATA_ENTRY
     std::vector<std::vector<std::vector<std::size_t>>> dados;       // the resource bytes
@@ -295,28 +299,29 @@ struct OpcoesPe {
 // Where the parts of a built image lie, as file offsets.
 struct ImagemPe {
     Bytes bytes;
-    std::size_t posCoff = 0;                 // COFF header (after "PE\0\0")
-    std::size_t posOpcional = 0;             // optional header
-    std::size_t posDiretorioRecursos = 0;    // data directory 2: RVA, size
+    std::size_t posCoff = 0;              // COFF header (after "PE\0\0")
+    std::size_t posOpcional = 0;          // optional header
+    std::size_t posDiretorioRecursos = 0; // data directory 2: RVA, size
     std::size_t posTabelaSecoes = 0;
-    std::size_t posSecaoRecursos = 0;        // the .rsrc section header
-    std::size_t posRecursos = 0;             // .rsrc raw data: the root directory
+    std::size_t posSecaoRecursos = 0; // the .rsrc section header
+    std::size_t posRecursos = 0;      // .rsrc raw data: the root directory
     std::uint32_t rvaRecursos = 0;
     // The path to the version that a reader must find (0 when there is none):
-    std::size_t posEntradaTipoVersao = 0;    // root entry of RT_VERSION
-    std::size_t posDiretorioNomes = 0;       // directory under RT_VERSION
-    std::size_t posEntradaNome = 0;          // its entry for the name 1
-    std::size_t posDiretorioIdiomas = 0;     // directory under the name 1
-    std::size_t posEntradaIdioma = 0;        // its first entry
-    std::size_t posDadoVersao = 0;           // IMAGE_RESOURCE_DATA_ENTRY
-    std::size_t posVersaoInfo = 0;           // VS_VERSIONINFO
-    std::size_t posFixa = 0;                 // VS_FIXEDFILEINFO
+    std::size_t posEntradaTipoVersao = 0; // root entry of RT_VERSION
+    std::size_t posDiretorioNomes = 0;    // directory under RT_VERSION
+    std::size_t posEntradaNome = 0;       // its entry for the name 1
+    std::size_t posDiretorioIdiomas = 0;  // directory under the name 1
+    std::size_t posEntradaIdioma = 0;     // its first entry
+    std::size_t posDadoVersao = 0;        // IMAGE_RESOURCE_DATA_ENTRY
+    std::size_t posVersaoInfo = 0;        // VS_VERSIONINFO
+    std::size_t posFixa = 0;              // VS_FIXEDFILEINFO
 };
 
 inline std::vector<RecursoTipo> arvorePadrao(const OpcoesPe& o) {
     std::vector<RecursoTipo> tipos;
     auto umRecurso = [](std::uint16_t tipo, Bytes dados) {
-        return RecursoTipo{tipo, {}, {RecursoNome{1, {}, {RecursoIdioma{0x0416, std::move(dados)}}}}};
+        return RecursoTipo{
+            tipo, {}, {RecursoNome{1, {}, {RecursoIdioma{0x0416, std::move(dados)}}}}};
     };
     if (o.outrosTiposAntes) {
         RecursoTipo proprio = umRecurso(0, Bytes(40, 0x5A));
@@ -324,21 +329,24 @@ inline std::vector<RecursoTipo> arvorePadrao(const OpcoesPe& o) {
         proprio.nomes[0].id = 0;
         proprio.nomes[0].texto = u"LOGO";
         tipos.push_back(proprio);
-        tipos.push_back(umRecurso(3, Bytes(64, 0x11)));  // RT_ICON
-        tipos.push_back(umRecurso(6, Bytes(36, 0x22)));  // RT_STRING
+        tipos.push_back(umRecurso(3, Bytes(64, 0x11))); // RT_ICON
+        tipos.push_back(umRecurso(6, Bytes(36, 0x22))); // RT_STRING
     }
     if (o.comVersao) {
         RecursoTipo versao{16, {}, {}};
         if (o.nomesExtras)
-            versao.nomes.push_back(RecursoNome{0, u"OUTRA", {{0x0416, blocoVersao({8, 8, 8, 8}, {8, 8, 8, 8})}}});
+            versao.nomes.push_back(
+                RecursoNome{0, u"OUTRA", {{0x0416, blocoVersao({8, 8, 8, 8}, {8, 8, 8, 8})}}});
         RecursoNome principal{1, {}, {}};
         for (std::size_t i = 0; i < o.idiomas.size(); ++i) {
             const Versao4 v = i == 0 ? o.versao : Versao4{7, 7, 7, o.idiomas[i]};
-            principal.idiomas.push_back({o.idiomas[i], blocoVersao(v, o.versaoProduto, o.assinatura)});
+            principal.idiomas.push_back(
+                {o.idiomas[i], blocoVersao(v, o.versaoProduto, o.assinatura)});
         }
         versao.nomes.push_back(principal);
         if (o.nomesExtras)
-            versao.nomes.push_back(RecursoNome{2, {}, {{0x0416, blocoVersao({8, 8, 8, 8}, {8, 8, 8, 8})}}});
+            versao.nomes.push_back(
+                RecursoNome{2, {}, {{0x0416, blocoVersao({8, 8, 8, 8}, {8, 8, 8, 8})}}});
         tipos.push_back(versao);
     }
     if (o.outrosTiposAntes || !o.comVersao) {
@@ -368,10 +376,10 @@ inline ImagemPe construirPe(const OpcoesPe& o = {}) {
     // DOS header.
     b[0] = 'M';
     b[1] = 'Z';
-    poe16(b, 0x02, 0x90);  // e_cblp
-    poe16(b, 0x04, 3);     // e_cp
-    poe16(b, 0x08, 4);     // e_cparhdr
-    poe16(b, 0x18, 0x40);  // e_lfarlc
+    poe16(b, 0x02, 0x90); // e_cblp
+    poe16(b, 0x04, 3);    // e_cp
+    poe16(b, 0x08, 4);    // e_cparhdr
+    poe16(b, 0x18, 0x40); // e_lfarlc
     poe32(b, 0x3C, kInicioPe);
 
     // Sections.
@@ -415,9 +423,11 @@ inline ImagemPe construirPe(const OpcoesPe& o = {}) {
             img.posRecursos = posDados;
         }
         b.resize(posDados + tamanhoBruto, 0);
-        std::copy(s.dados.begin(), s.dados.end(), b.begin() + static_cast<std::ptrdiff_t>(posDados));
+        std::copy(s.dados.begin(), s.dados.end(),
+                  b.begin() + static_cast<std::ptrdiff_t>(posDados));
         posDados += tamanhoBruto;
-        fimImagem = s.rva + static_cast<std::uint32_t>(arredonda(s.tamanhoVirtual, kAlinhamentoSecao));
+        fimImagem =
+            s.rva + static_cast<std::uint32_t>(arredonda(s.tamanhoVirtual, kAlinhamentoSecao));
     }
 
     // "PE\0\0" and the COFF header.
@@ -425,7 +435,7 @@ inline ImagemPe construirPe(const OpcoesPe& o = {}) {
     b[kInicioPe + 1] = 'E';
     poe16(b, img.posCoff, o.pe32mais ? 0x8664 : 0x014C); // Machine
     poe16(b, img.posCoff + 2, static_cast<std::uint32_t>(numeroSecoes));
-    poe32(b, img.posCoff + 4, 0x65000000u);              // TimeDateStamp
+    poe32(b, img.posCoff + 4, 0x65000000u); // TimeDateStamp
     poe16(b, img.posCoff + 16, static_cast<std::uint32_t>(tamanhoOpcional));
     poe16(b, img.posCoff + 18, o.pe32mais ? 0x0022 : 0x0102); // EXECUTABLE, LARGE_ADDRESS / 32BIT
 

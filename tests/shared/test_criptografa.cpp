@@ -1,4 +1,4 @@
-// The field cipher TCriptografa (Part 1.1).
+// The field cipher TCriptografa.
 #include "criptografa.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ QByteArray textoLongo(int tamanho) {
     return b;
 }
 
-// The mask written straight from the formula of Part 1.1, 1-based:
+// The mask written straight from its formula, 1-based:
 // m(i) = (k((i mod n) + 1) + i) mod 256.
 int mascaraDaFormula(const QByteArray& k, int i) {
     const int n = int(k.size());

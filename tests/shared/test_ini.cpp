@@ -1,4 +1,4 @@
-// ArquivoIni: the INI (Windows profile file) rules of Part 3.1 and the Overview.
+// ArquivoIni: the INI (Windows profile file) rules the system's files follow.
 #include "ini/arquivoini.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Why ArquivoIni exists: Debian's SimpleIni (libsimpleini-dev 4.19, CSimpleIniA,
 // case-insensitive) was considered first. Each test below runs SimpleIni and
 // ArquivoIni on the same bytes and shows where SimpleIni departs from the INI rules
-// the system needs (Windows profile-file behaviour, spec Part 3.1 and Overview).
+// the system needs (the Windows profile-file behaviour).
 // Every SimpleIni result asserted here was checked empirically against the
 // installed library; the last test records where the two agree.
 

@@ -25,7 +25,9 @@ using namespace tavik::teste;
 
 namespace {
 
-std::string versao(const Bytes& b) { return versaoDoBuffer(b.data(), b.size()); }
+std::string versao(const Bytes& b) {
+    return versaoDoBuffer(b.data(), b.size());
+}
 
 // "a.b.c.d", each part a decimal number from 0 to 65535 without leading zeros.
 bool versaoBemFormada(const std::string& s) {
@@ -53,9 +55,8 @@ public:
     PastaTemporaria() {
         static std::atomic<unsigned> contador{0};
         std::random_device aleatorio;
-        caminho_ = fs::temp_directory_path() /
-                   ("tavik_leitorpe_" + std::to_string(aleatorio()) + "_" +
-                    std::to_string(contador++));
+        caminho_ = fs::temp_directory_path() / ("tavik_leitorpe_" + std::to_string(aleatorio()) +
+                                                "_" + std::to_string(contador++));
         fs::create_directories(caminho_);
     }
     ~PastaTemporaria() {
@@ -67,6 +68,10 @@ public:
 
     std::string escreve(const std::string& nome, const Bytes& dados) const {
         const fs::path arquivo = caminho_ / nome;
+        // A new file rather than a truncated one: ext4 flushes a file that
+        // was truncated and written again when it is closed, which is slow.
+        std::error_code erro;
+        fs::remove(arquivo, erro);
         std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
         saida.write(reinterpret_cast<const char*>(dados.data()),
                     static_cast<std::streamsize>(dados.size()));
@@ -112,8 +117,14 @@ OpcoesPe opcoes(bool pe32mais, Versao4 v = {1, 0, 0, 1}) {
 }
 
 const std::vector<Versao4> kVersoes = {
-    {2, 1, 0, 57}, {1, 0, 0, 10}, {1, 0, 0, 28},     {0, 0, 0, 0},
-    {1, 2, 3, 4},  {10, 0, 300, 4000}, {65535, 65535, 65535, 65535}, {65535, 0, 1, 65534},
+    {2, 1, 0, 57},
+    {1, 0, 0, 10},
+    {1, 0, 0, 28},
+    {0, 0, 0, 0},
+    {1, 2, 3, 4},
+    {10, 0, 300, 4000},
+    {65535, 65535, 65535, 65535},
+    {65535, 0, 1, 65534},
 };
 
 } // namespace
@@ -210,8 +221,7 @@ TEST_F(LeitorPe, ArquivosQueNaoSaoPe) {
     EXPECT_EQ(versaoDoArquivo(pasta.caminho().string()), ""); // a folder
 
     const std::string texto = "[Geral]\r\nTerminal=CAIXA01\r\nMZ sem cabecalho\r\n";
-    EXPECT_EQ(versaoDoArquivo(pasta.escreve("config.ini", Bytes(texto.begin(), texto.end()))),
-              "");
+    EXPECT_EQ(versaoDoArquivo(pasta.escreve("config.ini", Bytes(texto.begin(), texto.end()))), "");
     EXPECT_EQ(versaoDoArquivo(pasta.escreve("vazio.exe", {})), "");
 
     Bytes elf(512, 0);
@@ -239,7 +249,8 @@ TEST_F(LeitorPe, TruncadoEmQualquerComprimentoDaVazio) {
         for (std::size_t n = 0; n < img.bytes.size(); ++n) {
             // Each prefix gets its own exact-size allocation, so that ASan
             // sees any read past its end.
-            const Bytes prefixo(img.bytes.begin(), img.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            const Bytes prefixo(img.bytes.begin(),
+                                img.bytes.begin() + static_cast<std::ptrdiff_t>(n));
             ASSERT_EQ(versao(prefixo), "") << "length " << n;
             if (n % 7 == 0 || n + 1 == img.bytes.size()) {
                 ASSERT_EQ(versaoDoArquivo(pasta.escreve("t.exe", prefixo)), "") << "length " << n;
@@ -279,8 +290,8 @@ TEST_F(LeitorPe, LacoNaArvoreDeRecursos) {
 TEST_F(LeitorPe, ELfanewForaDoArquivo) {
     const ImagemPe img = construirPe();
     const auto tamanho = static_cast<std::uint32_t>(img.bytes.size());
-    for (std::uint32_t v : {tamanho, tamanho - 2, tamanho - 23, 0xFFFFFFFFu, 0xFFFFFFF0u,
-                            0x80000000u, 0u, 2u}) {
+    for (std::uint32_t v :
+         {tamanho, tamanho - 2, tamanho - 23, 0xFFFFFFFFu, 0xFFFFFFF0u, 0x80000000u, 0u, 2u}) {
         Bytes b = img.bytes;
         poe32(b, 0x3C, v);
         EXPECT_EQ(versao(b), "") << v;
@@ -298,10 +309,10 @@ TEST_F(LeitorPe, SecaoAlemDoFimDoArquivo) {
         std::size_t pos;
         std::uint32_t valor;
     };
-    for (const Caso& c : {Caso{rsrc + 20, tamanho}, Caso{rsrc + 20, 0xFFFFFE00u},
-                          Caso{rsrc + 20, 0xFFFFFFFFu}, Caso{rsrc + 16, 0xFFFFFFFFu},
-                          Caso{rsrc + 16, 0x80000000u}, Caso{texto + 20, tamanho + 0x200},
-                          Caso{texto + 16, 0xFFFFF000u}}) {
+    for (const Caso& c :
+         {Caso{rsrc + 20, tamanho}, Caso{rsrc + 20, 0xFFFFFE00u}, Caso{rsrc + 20, 0xFFFFFFFFu},
+          Caso{rsrc + 16, 0xFFFFFFFFu}, Caso{rsrc + 16, 0x80000000u},
+          Caso{texto + 20, tamanho + 0x200}, Caso{texto + 16, 0xFFFFF000u}}) {
         Bytes b = img.bytes;
         poe32(b, c.pos, c.valor);
         EXPECT_EQ(versao(b), "") << c.pos << " " << c.valor;
@@ -343,7 +354,8 @@ TEST_F(LeitorPe, CabecalhosHostis) {
         const std::vector<Caso> casos = {
             {"PE signature", [&](Bytes& b) { b[img.posCoff - 2] = 'X'; }},
             {"magic ROM", [&](Bytes& b) { poe16(b, img.posOpcional, 0x107); }},
-            {"magic swapped", [&](Bytes& b) { poe16(b, img.posOpcional, pe32mais ? 0x10B : 0x20B); }},
+            {"magic swapped",
+             [&](Bytes& b) { poe16(b, img.posOpcional, pe32mais ? 0x10B : 0x20B); }},
             {"optional header 0", [&](Bytes& b) { poe16(b, img.posCoff + 16, 0); }},
             {"optional header 100", [&](Bytes& b) { poe16(b, img.posCoff + 16, 100); }},
             {"optional header 0xFFFF", [&](Bytes& b) { poe16(b, img.posCoff + 16, 0xFFFF); }},
@@ -351,7 +363,8 @@ TEST_F(LeitorPe, CabecalhosHostis) {
             {"resource RVA 0", [&](Bytes& b) { poe32(b, img.posDiretorioRecursos, 0); }},
             {"resource RVA beyond",
              [&](Bytes& b) { poe32(b, img.posDiretorioRecursos, 0x7FFFF000u); }},
-            {"resource RVA top", [&](Bytes& b) { poe32(b, img.posDiretorioRecursos, 0xFFFFFFFFu); }},
+            {"resource RVA top",
+             [&](Bytes& b) { poe32(b, img.posDiretorioRecursos, 0xFFFFFFFFu); }},
             {"resource RVA at section end",
              [&](Bytes& b) {
                  const std::uint32_t bruto = static_cast<std::uint32_t>(b.size() - img.posRecursos);
@@ -367,11 +380,14 @@ TEST_F(LeitorPe, CabecalhosHostis) {
              [&](Bytes& b) { poe32(b, img.posEntradaTipoVersao + 4, 0xFFFFFFFFu); }},
             {"type directory is data",
              [&](Bytes& b) { poe32(b, img.posEntradaTipoVersao + 4, 0x00000010u); }},
-            {"type name is a string", [&](Bytes& b) { poe32(b, img.posEntradaTipoVersao, 0x80000010u); }},
-            {"name directory far", [&](Bytes& b) { poe32(b, img.posEntradaNome + 4, 0x8FFFFFF0u); }},
+            {"type name is a string",
+             [&](Bytes& b) { poe32(b, img.posEntradaTipoVersao, 0x80000010u); }},
+            {"name directory far",
+             [&](Bytes& b) { poe32(b, img.posEntradaNome + 4, 0x8FFFFFF0u); }},
             {"names count 0", [&](Bytes& b) { poe16(b, img.posDiretorioNomes + 14, 0); }},
             {"languages count 0", [&](Bytes& b) { poe16(b, img.posDiretorioIdiomas + 14, 0); }},
-            {"languages count huge", [&](Bytes& b) { poe16(b, img.posDiretorioIdiomas + 14, 0xFFFF); }},
+            {"languages count huge",
+             [&](Bytes& b) { poe16(b, img.posDiretorioIdiomas + 14, 0xFFFF); }},
             {"data entry far", [&](Bytes& b) { poe32(b, img.posEntradaIdioma + 4, 0x7FFFFFFFu); }},
             {"data RVA outside", [&](Bytes& b) { poe32(b, img.posDadoVersao, 0x00500000u); }},
             {"data RVA top", [&](Bytes& b) { poe32(b, img.posDadoVersao, 0xFFFFFFF0u); }},
@@ -455,16 +471,18 @@ TEST_F(LeitorPe, MutacoesAleatoriasNaoQuebram) {
         bases.push_back(construirPe(o));
     }
 
-    const std::uint32_t interessantes[] = {0, 1, 2, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF,
-                                           0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu,
-                                           0xFFFFFFF0u, 0x1000, 0x2000, 0x200, 0x10b, 0x20b};
+    const std::uint32_t interessantes[] = {
+        0,      1,      2,       0x7F,       0x80,        0xFF,        0x7FFF,
+        0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u,
+        0x1000, 0x2000, 0x200,   0x10b,      0x20b};
     int comVersao = 0;
     int iguais = 0;
     constexpr int kRodadas = 12000;
     for (std::uint32_t semente = 1; semente <= 4; ++semente) {
         std::mt19937 rng(semente);
         auto ate = [&rng](std::size_t n) {
-            return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+            return n == 0 ? std::size_t{0}
+                          : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
         };
         for (int rodada = 0; rodada < kRodadas / 4; ++rodada) {
             const ImagemPe& base = bases[ate(bases.size())];
@@ -500,16 +518,16 @@ TEST_F(LeitorPe, MutacoesAleatoriasNaoQuebram) {
                     const std::size_t inicio = ate(b.size());
                     const std::size_t fim = std::min(b.size(), inicio + 1 + ate(16));
                     std::fill(b.begin() + static_cast<std::ptrdiff_t>(inicio),
-                              b.begin() + static_cast<std::ptrdiff_t>(fim),
-                              ate(2) ? 0xFF : 0x00);
+                              b.begin() + static_cast<std::ptrdiff_t>(fim), ate(2) ? 0xFF : 0x00);
                     break;
                 }
                 case 2:
                 case 3: { // an interesting 32-bit value, often on a header field
-                    std::size_t pos = ate(2) ? alvos[ate(std::size(alvos))] + 4 * ate(3)
-                                             : ate(b.size());
-                    const std::uint32_t valor = ate(4) == 0 ? static_cast<std::uint32_t>(rng())
-                                                            : interessantes[ate(std::size(interessantes))];
+                    std::size_t pos =
+                        ate(2) ? alvos[ate(std::size(alvos))] + 4 * ate(3) : ate(b.size());
+                    const std::uint32_t valor = ate(4) == 0
+                                                    ? static_cast<std::uint32_t>(rng())
+                                                    : interessantes[ate(std::size(interessantes))];
                     for (int k = 0; k < 4 && pos < b.size(); ++k, ++pos)
                         b[pos] = static_cast<unsigned char>(valor >> (8 * k));
                     break;

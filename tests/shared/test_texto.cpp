@@ -1,4 +1,4 @@
-// Common text helpers of Part 1.1 (shared/texto.h).
+// Common text helpers (shared/texto.h).
 #include "texto.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +37,10 @@ struct CasoPosicao {
 
 TEST(Texto, CompletaZeros) {
     const CasoCompleta casos[] = {
-        {"7", 2, "07"},                     // spec edge case
-        {"123", 2, "123"},                  // longer than the width: unchanged, never cut
-        {"", 2, "00"},                      // spec edge case
-        {"12", 2, "12"},                    // exactly the width
-        {"5", 4, "0005"},  {"31", 2, "31"}, // day stamps of CriptoModulo: 01..31
-        {"1", 2, "01"},    {"5", 0, "5"},   {"5", -3, "5"}, {"", 0, ""}, {"ab", 3, "0ab"},
+        {"7", 2, "07"},   {"123", 2, "123"}, // longer than the width: unchanged, never cut
+        {"", 2, "00"},    {"12", 2, "12"},   // exactly the width
+        {"5", 4, "0005"}, {"31", 2, "31"},   // day stamps of CriptoModulo: 01..31
+        {"1", 2, "01"},   {"5", 0, "5"},     {"5", -3, "5"}, {"", 0, ""}, {"ab", 3, "0ab"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(CompletaZeros(QString::fromLatin1(c.texto), c.largura),
@@ -75,7 +73,7 @@ TEST(Texto, SubstituiTexto) {
                   QString::fromLatin1(c.esperado))
             << c.texto << " / " << c.padrao << " / " << c.novo;
 
-    // The date example of Part 3.3 in two steps.
+    // A date and time stripped of "/" and ":", as log file names are made.
     const QString data = SubstituiTexto(QStringLiteral("01/02/2024 10:20:30"), "/", "");
     EXPECT_EQ(SubstituiTexto(data, ":", ""), QStringLiteral("01022024 102030"));
 }
@@ -109,7 +107,7 @@ TEST(Texto, TextoVazio) {
 
 TEST(Texto, UltimaPosicao) {
     const CasoPosicao casos[] = {
-        {".EXE", "A.EXE.EXE", 6}, // spec edge case
+        {".EXE", "A.EXE.EXE", 6},
         {".EXE", "SETUP.INI", 0}, // not found after a full search
         {".EXE", "A", -2},        // shorter text: 1 - 4 + 1
         {".INI", "UPDATEDOWNLOAD.INI", 15},
