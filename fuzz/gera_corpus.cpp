@@ -17,7 +17,8 @@ namespace {
 
 bool grava(const std::filesystem::path& pasta, const std::string& nome, const Bytes& dados) {
     std::ofstream saida(pasta / nome, std::ios::binary | std::ios::trunc);
-    saida.write(reinterpret_cast<const char*>(dados.data()), static_cast<std::streamsize>(dados.size()));
+    saida.write(reinterpret_cast<const char*>(dados.data()),
+                static_cast<std::streamsize>(dados.size()));
     saida.close();
     if (!saida) {
         std::fprintf(stderr, "gera_corpus: cannot write %s\n", (pasta / nome).string().c_str());
