@@ -2,11 +2,14 @@
 # Runs every test: installs what is missing, builds with AddressSanitizer
 # and UndefinedBehaviorSanitizer, starts the sandbox servers, runs the test
 # suite against them and then the fuzzer. Exits non-zero when anything fails.
+#
+#   TAVIK_BUILD_DIR  build folder (default: build-ci)
+#   and the sandbox settings of scripts/sandbox/start.sh
 set -uo pipefail
 
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 repo=$PWD
-build=$repo/build-ci
+build=$(realpath -m -- "${TAVIK_BUILD_DIR:-build-ci}")
 started_at=$SECONDS
 failures=()
 

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034
 # Helpers shared by the sandbox scripts. Sourced, never run.
 #
 # The sandbox is a throwaway folder holding private Firebird and MariaDB
@@ -93,6 +93,7 @@ sb_port_open() {
 sb_spawn() {
     local pidfile=$1 logfile=$2
     shift 2
+    # shellcheck disable=SC2016 # expanded by the inner shell
     setsid bash -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" \
         </dev/null >>"$logfile" 2>&1 &
     local i

@@ -14,7 +14,7 @@
 set -euo pipefail
 
 SB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=lib.sh
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$SB_DIR/lib.sh"
 
 started_at=$EPOCHREALTIME
@@ -23,8 +23,9 @@ started_at=$EPOCHREALTIME
 [[ -x $FB_SERVER ]] || sb_die "$FB_SERVER missing: run scripts/install-deps.sh"
 [[ -x $MY_SERVER ]] || sb_die "$MY_SERVER missing: run scripts/install-deps.sh"
 for port in "$TAVIK_FB_PORT" "$TAVIK_MY_PORT"; do
-    [[ $port =~ ^[0-9]{1,5}$ ]] && ((port >= 1 && port <= 65535)) ||
+    if ! [[ $port =~ ^[0-9]{1,5}$ ]] || ((port < 1 || port > 65535)); then
         sb_die "not a port number: $port"
+    fi
 done
 
 # A sandbox left running in this folder goes first.
@@ -38,7 +39,7 @@ done
 
 # The folder is wiped, so refuse anything that does not look like a sandbox.
 case $TAVIK_SANDBOX in
-    / | "$TAVIK_REPO" | "$HOME" | /root | /tmp)
+    / | "$TAVIK_REPO" | "${HOME:-/root}" | /root | /tmp)
         sb_die "refusing to use $TAVIK_SANDBOX as the sandbox folder" ;;
 esac
 [[ $TAVIK_REPO/ != "$TAVIK_SANDBOX"/* ]] || sb_die "the sandbox cannot hold the repository"

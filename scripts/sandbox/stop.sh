@@ -3,7 +3,7 @@
 # exits 0 unless a server refuses to die even to SIGKILL.
 set -uo pipefail
 
-# shellcheck source=lib.sh
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 status=0
