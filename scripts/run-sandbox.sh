@@ -51,19 +51,32 @@ export TAVIK_DRIVE=$TAVIK_SANDBOX/drive
 section "Demo installation in $TAVIK_DRIVE"
 sistemas=$TAVIK_DRIVE/Tavik_Sistemas
 mkdir -p "$sistemas/Sistemas/Tools/Tranzel" "$sistemas/database"
-# conf_usuario and conf_senha hold cipher text that only the programs'
-# field cipher makes; until they are written here the built-in defaults
-# apply to the local database account.
+# Secrets go into the file enciphered, never in the clear.
+cifra=$build/tools/TavikCifra
+chave_modulo=demotk
 cat >"$sistemas/config.ini" <<EOF
 [SECAO]
 conf_protocolo=firebird-2.1
 conf_host=$TAVIK_FB_HOST
 conf_database=$TAVIK_FB_DATABASE
+conf_usuario=$("$cifra" config - <<<"$TAVIK_FB_USER")
+conf_senha=$("$cifra" config - <<<"$TAVIK_FB_PASSWORD")
 conf_porta=0
+
+[SEGURANCA]
+chave_modulo=$("$cifra" config - <<<"$chave_modulo")
+
+[REGISTRO]
+host=$TAVIK_MY_HOST
+porta=$TAVIK_MY_PORT
+senha=$("$cifra" config - <<<"$TAVIK_MY_PASSWORD")
 EOF
 echo "  $sistemas/config.ini"
 
 cnpj=12345678000195
+# The suite leaves a module token for the day in the terminal's record;
+# the updater consumes it on start.
+token=$("$cifra" token "$chave_modulo" "Retaguarda")
 fb_demo() {
     isql-fb -q -b -ch UTF8 -user "$TAVIK_FB_USER" -password "$TAVIK_FB_PASSWORD" \
         "$TAVIK_FB_HOST:$TAVIK_FB_DATABASE"
@@ -75,7 +88,7 @@ INSERT INTO US_USUARIO (US_ID, US_NOME, US_IDNIVEL, US_IDCOLABORADOR)
     VALUES (1, 'OPERADOR', 1, 1);
 INSERT INTO TE_TERMINAL (TE_ID, TE_NOMETERMINAL, TE_STATUSSISTEMA, TE_IDULTIMOUSUARIO,
         TE_IDPROFILE, TE_IDLOCALATIVO, TE_MODULO, TE_RESOLUCAO, TE_IDIMPCUPOM, TE_NUMVIASCUPOM)
-    VALUES (1, '$terminal', 'N', 1, 1, 1, NULL, '1024x768', 1, 1);
+    VALUES (1, '$terminal', 'N', 1, 1, 1, '$token', '1024x768', 1, 1);
 UPDATE SI_REGISTRO SET SI_VERSAODB = '2024-01-15 08:30:00';
 COMMIT;
 EOF
