@@ -27,12 +27,6 @@ QString driveDe(const QString& caminho) {
     return {};
 }
 
-QString pastaDe(const QString& caminho) {
-    const qsizetype fim =
-        std::max(caminho.lastIndexOf(QLatin1Char('\\')), caminho.lastIndexOf(QLatin1Char('/')));
-    return fim < 0 ? QString() : caminho.left(fim + 1);
-}
-
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
                       const QString& pastaDeTrabalho) {
     QString parametros;
