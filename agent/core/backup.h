@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace tavik::agente {
+
+// The name of the backup of a download destination that is about to be
+// replaced, beside it:
+// - a name holding ".EXE" (any case) keeps the part before its last ".EXE"
+//   and ends in ".exe": Caixa.exe -> Caixa_bkp20251210143005.exe;
+// - any other name keeps its own base name and extension:
+//   logo_caixa.png -> logo_caixa_bkp20251210143005.png (one without an
+//   extension just gets the suffix);
+// - when that name is taken (two replacements in one second) "_2", "_3"...
+//   follow the time stamp, so an existing backup is never overwritten.
+// existe answers whether a file name (in the same folder) is taken.
+QString NomeBackup(const QString& nomeArquivo, const QDateTime& quando,
+                   const std::function<bool(const QString&)>& existe);
+
+} // namespace tavik::agente

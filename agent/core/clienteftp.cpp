@@ -1,0 +1,275 @@
+#include "clienteftp.h"
+
+#include "erro.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+#include <chrono>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace tavik::agente {
+
+namespace {
+
+// Keeps the window responsive without paying for a repaint per buffer.
+constexpr std::int64_t IntervaloEventosMs = 40;
+
+std::int64_t agoraMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+size_t descarta(char*, size_t tamanho, size_t quantos, void*) { return tamanho * quantos; }
+
+size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* arquivo) {
+    const qint64 total = static_cast<qint64>(tamanho * quantos);
+    return static_cast<QFileDevice*>(arquivo)->write(dados, total) == total ? tamanho * quantos : 0;
+}
+
+size_t leDoArquivo(char* destino, size_t tamanho, size_t quantos, void* arquivo) {
+    const qint64 lidos = static_cast<QFileDevice*>(arquivo)->read(destino, qint64(tamanho * quantos));
+    return lidos < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(lidos);
+}
+
+int progressoCurl(void* cliente, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                  curl_off_t ulnow) {
+    Q_UNUSED(dltotal);
+    Q_UNUSED(ultotal);
+    auto* c = static_cast<ClienteFtp*>(cliente);
+    return c->progresso(std::max<std::int64_t>(dlnow, ulnow));
+}
+
+// The host text of a package goes into a URL: only a name, an IPv4 or a
+// bracketed IPv6 address, with an optional port, may pass.
+bool hostValido(const QString& host) {
+    static const QRegularExpression padrao(QStringLiteral(
+        R"(^([A-Za-z0-9]([A-Za-z0-9.\-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
+    return padrao.match(host).hasMatch();
+}
+
+} // namespace
+
+ClienteFtp::ClienteFtp() {
+    static std::once_flag inicio;
+    std::call_once(inicio, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+ClienteFtp::~ClienteFtp() { fecha(false); }
+
+int ClienteFtp::progresso(std::int64_t agora) {
+    const std::int64_t momento = agoraMs();
+    if (momento - ultimoMomento < IntervaloEventosMs)
+        return 0;
+    ultimoMomento = momento;
+    if (!eventos)
+        return 0;
+    if (emTransferencia && agora != ultimoInformado) {
+        ultimoInformado = agora;
+        eventos->FTPWork(modo, agora);
+    } else {
+        eventos->FTPOcioso();
+    }
+    return 0;
+}
+
+QString ClienteFtp::url(const QString& caminhoRemoto) const {
+    // The path goes to the server as the package gives it (with NOCWD,
+    // libcurl sends what follows the first "/" of the URL path).
+    return QStringLiteral("ftp://") + Host.trimmed() + QLatin1Char('/') +
+           QString::fromLatin1(QUrl::toPercentEncoding(caminhoRemoto, "/"));
+}
+
+void ClienteFtp::prepara() {
+    fecha(false);
+    curl = curl_easy_init();
+    if (!curl)
+        throw ErroFtp(QStringLiteral("Não foi possível iniciar o cliente FTP"), 0, false);
+    const QByteArray usuario = Username.toUtf8();
+    const QByteArray senha = Password.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, usuario.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, senha.constData());
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(curl, CURLOPT_FTPPORT, Passive ? nullptr : "-");
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressoCurl);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024L);
+    const long limite = LimiteSemDados > 0 ? LimiteSemDados : 60;
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limite);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limite);
+}
+
+void ClienteFtp::executa(const char* etapa) {
+    Q_UNUSED(etapa);
+    erro[0] = '\0';
+    ultimoMomento = 0;
+    const CURLcode codigo = curl_easy_perform(curl);
+    if (codigo == CURLE_OK)
+        return;
+    QString texto = QString::fromUtf8(erro).trimmed();
+    if (texto.isEmpty())
+        texto = QString::fromUtf8(curl_easy_strerror(codigo));
+    throw ErroFtp(texto, codigo, codigo == CURLE_OPERATION_TIMEDOUT);
+}
+
+void ClienteFtp::Connect() {
+    if (eventos)
+        eventos->FTPStatus(StatusFtp::Resolvendo, {});
+    if (!hostValido(Host.trimmed()))
+        throw ErroFtp(QStringLiteral("Host inválido: [") + Host + QLatin1Char(']'), 3, false);
+    prepara();
+    if (eventos)
+        eventos->FTPStatus(StatusFtp::Conectando, {});
+    const QByteArray endereco = url(QString()).toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
+    emTransferencia = false;
+    try {
+        executa("connect");
+    } catch (...) {
+        fecha(false);
+        throw;
+    }
+    conectado = true;
+    if (eventos) {
+        eventos->FTPStatus(StatusFtp::Conectado, {});
+        eventos->FTPConnected();
+    }
+}
+
+std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
+    if (!curl)
+        return -1;
+    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
+    emTransferencia = false;
+    erro[0] = '\0';
+    if (curl_easy_perform(curl) != CURLE_OK)
+        return -1;
+    curl_off_t tamanho = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho) != CURLE_OK)
+        return -1;
+    return tamanho >= 0 ? tamanho : -1;
+}
+
+void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino) {
+    if (!curl)
+        throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
+    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &destino);
+    modo = ModoTrabalho::Leitura;
+    ultimoInformado = -1;
+    if (eventos) {
+        eventos->FTPStatus(StatusFtp::Transferindo, {});
+        // A download announces no total; the window falls back on SIZE.
+        eventos->FTPWorkBegin(modo, 0);
+    }
+    emTransferencia = true;
+    try {
+        executa("get");
+        if (!destino.flush())
+            throw ErroFtp(destino.errorString(), 23, false);
+    } catch (...) {
+        emTransferencia = false;
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        if (eventos)
+            eventos->FTPStatus(StatusFtp::Abortado, {});
+        throw;
+    }
+    emTransferencia = false;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_off_t recebidos = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+    if (eventos) {
+        if (recebidos != ultimoInformado)
+            eventos->FTPWork(modo, recebidos);
+        eventos->FTPWorkEnd(modo);
+        eventos->FTPStatus(StatusFtp::Pronto, {});
+    }
+}
+
+void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) {
+    if (!curl)
+        throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
+    QFile origem(arquivoLocal);
+    if (!origem.open(QIODevice::ReadOnly))
+        throw ErroFtp(QStringLiteral("Não foi possível abrir o arquivo ") + arquivoLocal + ": " +
+                          origem.errorString(),
+                      26, false);
+    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, leDoArquivo);
+    curl_easy_setopt(curl, CURLOPT_READDATA, static_cast<QFileDevice*>(&origem));
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(origem.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
+    modo = ModoTrabalho::Escrita;
+    ultimoInformado = -1;
+    if (eventos) {
+        eventos->FTPStatus(StatusFtp::Transferindo, {});
+        eventos->FTPWorkBegin(modo, origem.size());
+    }
+    emTransferencia = true;
+    auto desfaz = [this] {
+        emTransferencia = false;
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+        curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+    };
+    try {
+        executa("put");
+    } catch (...) {
+        desfaz();
+        if (eventos)
+            eventos->FTPStatus(StatusFtp::Abortado, {});
+        throw;
+    }
+    desfaz();
+    curl_off_t enviados = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &enviados);
+    if (eventos) {
+        if (enviados != ultimoInformado)
+            eventos->FTPWork(modo, enviados);
+        eventos->FTPWorkEnd(modo);
+        eventos->FTPStatus(StatusFtp::Pronto, {});
+    }
+}
+
+void ClienteFtp::Disconnect() { fecha(true); }
+
+void ClienteFtp::fecha(bool avisar) {
+    const bool estava = conectado;
+    if (avisar && estava && eventos)
+        eventos->FTPStatus(StatusFtp::Desconectando, {});
+    if (curl) {
+        // Closing the handle closes its connection, with QUIT when it is
+        // still usable.
+        curl_easy_cleanup(curl);
+        curl = nullptr;
+    }
+    conectado = false;
+    if (avisar && estava && eventos) {
+        eventos->FTPDisconnected();
+        eventos->FTPStatus(StatusFtp::Desconectado, {});
+    }
+}
+
+} // namespace tavik::agente

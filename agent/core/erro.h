@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace tavik::agente {
+
+// A failure of one step of the run; its text goes to the log as it is.
+class ErroAgente : public std::runtime_error {
+public:
+    explicit ErroAgente(const QString& mensagem)
+        : std::runtime_error(mensagem.toStdString()), texto(mensagem) {}
+    QString mensagem() const { return texto; }
+
+private:
+    QString texto;
+};
+
+} // namespace tavik::agente
+
+namespace tavik::agente {
+
+// A failure of the FTP client, with libcurl's text.
+class ErroFtp : public ErroAgente {
+public:
+    ErroFtp(const QString& mensagem, int codigo, bool semDados)
+        : ErroAgente(mensagem), codigo(codigo), semDados(semDados) {}
+    int codigo;     // libcurl's result code
+    bool semDados; // the no-byte limit ran out
+};
+
+} // namespace tavik::agente

@@ -1,0 +1,22 @@
+#include "parametros.h"
+
+#include "ini/arquivoini.h"
+
+#include <QDir>
+
+namespace tavik::agente {
+
+ParametrosAgente leParametros(const QString& pastaExecutavel) {
+    const ArquivoIni ini(QDir(pastaExecutavel).filePath(QStringLiteral("parametros.ini")));
+    const QString secao = QStringLiteral("SECAO");
+    ParametrosAgente p;
+    p.PathPacotes = ini.leTexto(secao, QStringLiteral("pathpacotes"));
+    p.PathRetorno = ini.leTexto(secao, QStringLiteral("pathretorno"));
+    p.SalvarLog = ini.leBooleano(secao, QStringLiteral("salvarlog"), false);
+    const int limite =
+        ini.leInteiro(secao, QStringLiteral("limitesemdados"), LimiteSemDadosPadrao);
+    p.LimiteSemDados = limite > 0 ? limite : LimiteSemDadosPadrao;
+    return p;
+}
+
+} // namespace tavik::agente

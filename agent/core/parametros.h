@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace tavik::agente {
+
+// The agent's own settings, "parametros.ini" beside its executable, section
+// "SECAO". The agent reads them once and never writes the file; the updater
+// reads the same file to find the two folders.
+struct ParametrosAgente {
+    QString PathPacotes;
+    QString PathRetorno;
+    bool SalvarLog = false;
+    // Seconds a transfer (or a server reply) may go without moving a byte
+    // before the file is given up, so a silent server cannot hold the run
+    // forever. Key "limitesemdados"; a missing, non-numeric or non-positive
+    // value gives the default.
+    int LimiteSemDados = 60;
+};
+
+inline constexpr int LimiteSemDadosPadrao = 60;
+
+// pastaExecutavel: the executable's folder, native, with or without its
+// closing separator.
+ParametrosAgente leParametros(const QString& pastaExecutavel);
+
+} // namespace tavik::agente

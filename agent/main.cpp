@@ -1,0 +1,57 @@
+#include "ativacao.h"
+#include "caixamensagem.h"
+#include "datamodule.h"
+#include "datamoduleon.h"
+#include "dcomponent.h"
+#include "dialogos.h"
+#include "estado.h"
+#include "platform/instanciaunica.h"
+#include "untTranzel.h"
+
+#include <QApplication>
+
+using namespace tavik;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tranzel"));
+    const QString titulo = QStringLiteral("Tavik - Transferência de arquivo");
+    const QStringList argumentos = QCoreApplication::arguments();
+    const QString terminal = argumentos.size() > 1 ? argumentos.at(1) : QString();
+
+    // A second start only brings the running window forward, with or
+    // without a terminal name.
+    plataforma::InstanciaUnica instancia;
+    if (!instancia.primeira(QStringLiteral("Tranzel"), titulo))
+        return 0;
+    if (terminal.isEmpty())
+        return 0;
+
+    ui::instalaCaixasDeMensagem();
+    DM = new TDM;
+    DMon = new TDMon;
+    auto* frmTranzel = new TfrmTranzel;
+    dc = new Tdc;
+    ui::ativaAoPedido(instancia, frmTranzel);
+
+    int resultado = 0;
+    try {
+        dc->Terminal = terminal;
+        dc->LeConfiguracao();
+        if (!terminacaoPedida()) {
+            frmTranzel->show();
+            resultado = app.exec();
+        }
+    } catch (const std::exception& e) {
+        dialogos::mostra(dialogos::Tipo::Erro, QString::fromLocal8Bit(e.what()));
+        resultado = 1;
+    }
+    delete dc;
+    dc = nullptr;
+    delete frmTranzel;
+    delete DMon;
+    DMon = nullptr;
+    delete DM;
+    DM = nullptr;
+    return resultado;
+}
