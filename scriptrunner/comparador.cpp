@@ -1,0 +1,567 @@
+#include "comparador.h"
+
+#include <QHash>
+
+namespace tavik::script {
+
+namespace {
+
+QByteArray nomes(const QList<QByteArray>& lista) {
+    QByteArray t;
+    for (const QByteArray& n : lista) {
+        if (!t.isEmpty())
+            t += ", ";
+        t += identificador(n);
+    }
+    return t;
+}
+
+// "DEFAULT 0" as stored → "0"; Firebird keeps the keyword in the source.
+QByteArray semPalavraDefault(const QByteArray& padrao) {
+    QByteArray t = padrao.trimmed();
+    if (t.toUpper().startsWith("DEFAULT"))
+        t = t.mid(7).trimmed();
+    return t;
+}
+
+// Commented lines: every line of the statement behind "-- ".
+QByteArray comoComentario(const QByteArray& motivo, const QByteArray& instrucao) {
+    QByteArray t = "-- " + motivo + "\n";
+    if (!instrucao.isEmpty())
+        for (const QByteArray& linha : instrucao.split('\n'))
+            t += "-- " + linha + "\n";
+    return t;
+}
+
+int digitosInteiros(const Tipo& t) {
+    int precisao = t.precisao;
+    if (!precisao)
+        precisao = t.codigo == 7 ? 4 : t.codigo == 8 ? 9 : 18;
+    return precisao + t.escala; // escala is negative
+}
+
+bool ehTexto(int c) {
+    return c == 14 || c == 37;
+}
+bool ehExato(int c) {
+    return c == 7 || c == 8 || c == 16;
+}
+
+class Escritor {
+public:
+    Escritor(const Esquema& pub, const Esquema& alvo, const OpcoesComparacao& op,
+             const Consultas& consultas)
+        : pub(pub), alvo(alvo), op(op), consultas(consultas) {
+        // The script must run on the target as it is: its own engine version
+        // decides the syntax; the version named in the options stands in
+        // only when the server does not tell its own.
+        versao = alvo.versaoMotor ? alvo.versaoMotor : op.versaoServidor ? op.versaoServidor : 30;
+    }
+
+    QByteArray gera() {
+        dominios();
+        excecoes();
+        geradores();
+        tabelas();
+        restricoes();
+        indices();
+        esbocosDeProcedimentos();
+        visoes();
+        procedimentos();
+        gatilhos();
+        if (secoes.isEmpty() && soNoAlvo.isEmpty())
+            return {};
+        QByteArray script = secoes;
+        if (!soNoAlvo.isEmpty())
+            script += "\n-- Only in the database, kept as they are:\n" + soNoAlvo;
+        return script;
+    }
+
+private:
+    bool ignorado(const QByteArray& nome) const {
+        return op.ignoraObjetosIbe && nome.startsWith("IBE$");
+    }
+    void instrucao(const QByteArray& texto) { secoes += texto + ";\n"; }
+    void corpo(const QByteArray& texto) { corpos += texto + "^\n\n"; }
+    void fechaCorpos() {
+        if (corpos.isEmpty())
+            return;
+        secoes += "\nSET TERM ^ ;\n\n" + corpos + "SET TERM ; ^\n\n";
+        corpos.clear();
+    }
+    void comentario(const QByteArray& motivo, const QByteArray& sql = {}) {
+        secoes += comoComentario(motivo, sql.isEmpty() ? sql : sql + ";");
+    }
+    void apenasNoAlvo(const QByteArray& tipo, const QByteArray& drop) {
+        soNoAlvo += comoComentario(tipo, drop + ";");
+    }
+
+    // ------------------------------------------------------------ domains
+    static QByteArray definicaoDominio(const Dominio& d) {
+        QByteArray t = "CREATE DOMAIN " + identificador(d.nome) + " AS " + d.tipo.texto();
+        if (!d.padrao.isEmpty())
+            t += "\n    " + d.padrao;
+        if (d.naoNulo)
+            t += "\n    NOT NULL";
+        if (!d.verificacao.isEmpty())
+            t += "\n    " + d.verificacao;
+        if (!d.tipo.colacao.isEmpty())
+            t += "\n    COLLATE " + identificador(d.tipo.colacao);
+        return t;
+    }
+
+    void dominios() {
+        for (const Dominio& d : pub.dominios) {
+            if (ignorado(d.nome))
+                continue;
+            auto a = alvo.dominios.find(d.nome);
+            if (a == alvo.dominios.end()) {
+                instrucao(definicaoDominio(d));
+                continue;
+            }
+            const QByteArray nome = identificador(d.nome);
+            if (!(a->tipo == d.tipo)) {
+                const QByteArray sql = "ALTER DOMAIN " + nome + " TYPE " + d.tipo.texto();
+                if (mudancaSemPerda(a->tipo, d.tipo) && a->tipo.colacao == d.tipo.colacao)
+                    instrucao(sql);
+                else
+                    comentario("Domain " + d.nome + ": " + a->tipo.texto() + " -> " +
+                                   d.tipo.texto() + " could lose data; not changed",
+                               sql);
+            }
+            if (normalizaFonte(a->padrao) != normalizaFonte(d.padrao))
+                instrucao("ALTER DOMAIN " + nome +
+                          (d.padrao.isEmpty() ? QByteArray(" DROP DEFAULT")
+                                              : " SET DEFAULT " + semPalavraDefault(d.padrao)));
+            if (normalizaFonte(a->verificacao) != normalizaFonte(d.verificacao)) {
+                if (!a->verificacao.isEmpty())
+                    instrucao("ALTER DOMAIN " + nome + " DROP CONSTRAINT");
+                if (!d.verificacao.isEmpty())
+                    instrucao("ALTER DOMAIN " + nome + " ADD CONSTRAINT " + d.verificacao);
+            }
+            if (a->naoNulo != d.naoNulo) {
+                const QByteArray sql =
+                    "ALTER DOMAIN " + nome + (d.naoNulo ? " SET NOT NULL" : " DROP NOT NULL");
+                if (!d.naoNulo && versao >= 30)
+                    instrucao(sql);
+                else
+                    comentario("Domain " + d.nome +
+                                   ": nullability differs; columns of the "
+                                   "domain may hold NULLs; not changed",
+                               sql);
+            }
+        }
+        for (const Dominio& d : alvo.dominios)
+            if (!pub.dominios.contains(d.nome) && !ignorado(d.nome))
+                apenasNoAlvo("Domain " + d.nome, "DROP DOMAIN " + identificador(d.nome));
+    }
+
+    // --------------------------------------------------------- exceptions
+    void excecoes() {
+        for (const Excecao& e : pub.excecoes) {
+            if (ignorado(e.nome))
+                continue;
+            auto a = alvo.excecoes.find(e.nome);
+            if (a == alvo.excecoes.end())
+                instrucao("CREATE EXCEPTION " + identificador(e.nome) + ' ' + literal(e.mensagem));
+            else if (a->mensagem != e.mensagem)
+                instrucao("ALTER EXCEPTION " + identificador(e.nome) + ' ' + literal(e.mensagem));
+        }
+        for (const Excecao& e : alvo.excecoes)
+            if (!pub.excecoes.contains(e.nome) && !ignorado(e.nome))
+                apenasNoAlvo("Exception " + e.nome, "DROP EXCEPTION " + identificador(e.nome));
+    }
+
+    // --------------------------------------------------------- sequences
+    void geradores() {
+        for (const auto& g : pub.geradores) {
+            if (ignorado(g.nome) || alvo.geradores.contains(g.nome))
+                continue;
+            instrucao("CREATE SEQUENCE " + identificador(g.nome));
+            const qint64 valor = consultas.valorGerador ? consultas.valorGerador(g.nome) : 0;
+            if (valor != 0)
+                instrucao("ALTER SEQUENCE " + identificador(g.nome) + " RESTART WITH " +
+                          QByteArray::number(valor));
+        }
+        for (const auto& g : alvo.geradores)
+            if (!pub.geradores.contains(g.nome) && !ignorado(g.nome))
+                apenasNoAlvo("Sequence " + g.nome, "DROP SEQUENCE " + identificador(g.nome));
+    }
+
+    // ------------------------------------------------------------ tables
+    static bool naoNuloEfetivo(const Coluna& c, const Esquema& e) {
+        return c.naoNulo || (!c.dominio.isEmpty() && e.dominios.value(c.dominio).naoNulo);
+    }
+    QByteArray tipoDaColuna(const Coluna& c) const {
+        if (!c.dominio.isEmpty())
+            return identificador(c.dominio);
+        return c.tipo.texto();
+    }
+    QByteArray colacaoDaColuna(const Coluna& c, const Esquema& e) const {
+        const QByteArray base =
+            c.dominio.isEmpty() ? QByteArray() : e.dominios.value(c.dominio).tipo.colacao;
+        return c.tipo.colacao != base && !c.tipo.colacao.isEmpty()
+                   ? " COLLATE " + identificador(c.tipo.colacao)
+                   : QByteArray();
+    }
+    QByteArray definicaoColuna(const Coluna& c, bool comNaoNulo = true) const {
+        QByteArray t = identificador(c.nome) + ' ';
+        if (!c.computado.isEmpty())
+            return t + "COMPUTED BY " + c.computado;
+        t += tipoDaColuna(c);
+        if (!c.padrao.isEmpty())
+            t += ' ' + c.padrao;
+        if (c.naoNulo && comNaoNulo)
+            t += " NOT NULL";
+        return t + colacaoDaColuna(c, pub);
+    }
+
+    void tabelas() {
+        for (const Tabela& t : pub.tabelas) {
+            if (ignorado(t.nome))
+                continue;
+            auto a = alvo.tabelas.find(t.nome);
+            if (a == alvo.tabelas.end()) {
+                QByteArray sql = "CREATE TABLE " + identificador(t.nome) + " (";
+                for (qsizetype i = 0; i < t.colunas.size(); ++i)
+                    sql += QByteArray(i ? ",\n    " : "\n    ") + definicaoColuna(t.colunas[i]);
+                instrucao(sql + ")");
+                continue;
+            }
+            colunas(t, *a);
+        }
+        for (const Tabela& t : alvo.tabelas)
+            if (!pub.tabelas.contains(t.nome) && !ignorado(t.nome))
+                apenasNoAlvo("Table " + t.nome, "DROP TABLE " + identificador(t.nome));
+    }
+
+    void colunas(const Tabela& t, const Tabela& a) {
+        const QByteArray tabela = identificador(t.nome);
+        const QByteArray alter = "ALTER TABLE " + tabela + " ALTER COLUMN ";
+        for (qsizetype i = 0; i < t.colunas.size(); ++i) {
+            const Coluna& c = t.colunas[i];
+            const Coluna* ca = a.coluna(c.nome);
+            const QByteArray nome = identificador(c.nome);
+            if (!ca) {
+                const bool semValor = c.naoNulo && c.padrao.isEmpty() && c.computado.isEmpty() &&
+                                      consultas.temNulos && consultas.temNulos(t.nome, {});
+                instrucao("ALTER TABLE " + tabela + " ADD " + definicaoColuna(c, !semValor));
+                if (semValor)
+                    comentario("Column " + t.nome + "." + c.nome +
+                                   ": NOT NULL without a default; the table has rows, so the "
+                                   "column was added without it",
+                               alter + nome + " SET NOT NULL");
+                continue;
+            }
+            if (!c.computado.isEmpty() || !ca->computado.isEmpty()) {
+                if (normalizaFonte(c.computado) == normalizaFonte(ca->computado))
+                    continue;
+                const QByteArray sql = alter + nome + " COMPUTED BY " + c.computado;
+                if (!c.computado.isEmpty() && !ca->computado.isEmpty())
+                    instrucao(sql);
+                else
+                    comentario("Column " + t.nome + "." + c.nome +
+                                   ": stored and computed forms differ; not changed",
+                               ca->computado.isEmpty() ? QByteArray() : sql);
+                continue;
+            }
+            if (c.dominio != ca->dominio || !(c.tipo == ca->tipo)) {
+                const QByteArray sql =
+                    alter + nome + " TYPE " + tipoDaColuna(c) + colacaoDaColuna(c, pub);
+                // A NOT NULL domain makes the column NOT NULL with it.
+                const bool ganhaNaoNulo = naoNuloEfetivo(c, pub) && !naoNuloEfetivo(*ca, alvo);
+                if (!mudancaSemPerda(ca->tipo, c.tipo))
+                    comentario("Column " + t.nome + "." + c.nome + ": " + ca->tipo.texto() +
+                                   " -> " + c.tipo.texto() + " could lose data; not changed",
+                               sql);
+                else if (ganhaNaoNulo && !c.naoNulo && consultas.temNulos &&
+                         consultas.temNulos(t.nome, c.nome))
+                    comentario("Column " + t.nome + "." + c.nome +
+                                   ": holds NULLs, so the NOT "
+                                   "NULL domain was not set",
+                               sql);
+                else
+                    instrucao(sql);
+            }
+            if (normalizaFonte(c.padrao) != normalizaFonte(ca->padrao))
+                instrucao(alter + nome +
+                          (c.padrao.isEmpty() ? QByteArray(" DROP DEFAULT")
+                                              : " SET DEFAULT " + semPalavraDefault(c.padrao)));
+            if (c.naoNulo != ca->naoNulo) {
+                const QByteArray sql =
+                    alter + nome + (c.naoNulo ? " SET NOT NULL" : " DROP NOT NULL");
+                if (versao < 30)
+                    comentario("Column " + t.nome + "." + c.nome +
+                                   ": nullability differs; the server cannot change it here",
+                               sql);
+                else if (c.naoNulo && consultas.temNulos && consultas.temNulos(t.nome, c.nome))
+                    comentario("Column " + t.nome + "." + c.nome +
+                                   ": holds NULLs, so NOT NULL was not set",
+                               sql);
+                else
+                    instrucao(sql);
+            }
+            if (!op.ignoraPosicoes) {
+                const qsizetype posicaoAlvo = a.colunas.indexOf(*ca);
+                if (posicaoAlvo != i)
+                    instrucao(alter + nome + " POSITION " + QByteArray::number(i + 1));
+            }
+        }
+        for (const Coluna& ca : a.colunas)
+            if (!t.coluna(ca.nome))
+                apenasNoAlvo("Column " + t.nome + "." + ca.nome,
+                             "ALTER TABLE " + tabela + " DROP " + identificador(ca.nome));
+    }
+
+    // ------------------------------------------------------- constraints
+    QByteArray adicionaRestricao(const Restricao& r) const {
+        QByteArray t = "ALTER TABLE " + identificador(r.tabela) + " ADD ";
+        if (!r.nome.startsWith("INTEG_"))
+            t += "CONSTRAINT " + identificador(r.nome) + ' ';
+        if (r.tipo == "CHECK")
+            return t + r.fonte;
+        t += r.tipo + " (" + nomes(r.colunas) + ')';
+        if (r.tipo == "FOREIGN KEY") {
+            t += " REFERENCES " + identificador(r.tabelaReferida) + " (" +
+                 nomes(r.colunasReferidas) + ')';
+            if (r.regraUpdate != "RESTRICT")
+                t += " ON UPDATE " + r.regraUpdate;
+            if (r.regraDelete != "RESTRICT")
+                t += " ON DELETE " + r.regraDelete;
+        }
+        const bool indiceProprio = !r.indice.startsWith("RDB$") && r.indice != r.nome;
+        if (indiceProprio || r.indiceDescendente)
+            t += QByteArray(" USING") + (r.indiceDescendente ? " DESC" : "") + " INDEX " +
+                 identificador(r.indice);
+        return t;
+    }
+
+    void restricoes() {
+        QSet<QByteArray> noAlvo, noPublicado;
+        QHash<QByteArray, const Restricao*> chavePrimariaAlvo, alvoPorNome;
+        for (const Restricao& r : alvo.restricoes) {
+            noAlvo.insert(r.assinatura());
+            alvoPorNome.insert(r.nome, &r);
+            if (r.tipo == "PRIMARY KEY")
+                chavePrimariaAlvo.insert(r.tabela, &r);
+        }
+        for (const Restricao& r : pub.restricoes)
+            noPublicado.insert(r.assinatura());
+        // Keys first, so that the foreign keys find what they refer to.
+        for (const char* tipo : {"PRIMARY KEY", "UNIQUE", "FOREIGN KEY", "CHECK"}) {
+            for (const Restricao& r : pub.restricoes) {
+                if (r.tipo != tipo || ignorado(r.tabela) || noAlvo.contains(r.assinatura()))
+                    continue;
+                const Restricao* mesmoNome =
+                    r.nome.startsWith("INTEG_") ? nullptr : alvoPorNome.value(r.nome);
+                const Restricao* pk =
+                    r.tipo == "PRIMARY KEY" ? chavePrimariaAlvo.value(r.tabela) : nullptr;
+                if (pk || mesmoNome)
+                    comentario("Constraint " + r.nome + " on " + r.tabela +
+                                   ": the database has a different one in its place "
+                                   "(" +
+                                   (pk ? pk->nome : mesmoNome->nome) + "); not changed",
+                               adicionaRestricao(r));
+                else
+                    instrucao(adicionaRestricao(r));
+            }
+        }
+        for (const Restricao& r : alvo.restricoes)
+            if (!noPublicado.contains(r.assinatura()) && !ignorado(r.tabela))
+                apenasNoAlvo(r.tipo + " " + r.nome + " on " + r.tabela,
+                             "ALTER TABLE " + identificador(r.tabela) + " DROP CONSTRAINT " +
+                                 identificador(r.nome));
+    }
+
+    // ----------------------------------------------------------- indices
+    void criaIndice(const Indice& i) {
+        instrucao("CREATE " + i.definicao());
+        if (!i.ativo)
+            instrucao("ALTER INDEX " + identificador(i.nome) + " INACTIVE");
+    }
+
+    void indices() {
+        for (const Indice& i : pub.indices) {
+            if (ignorado(i.nome) || ignorado(i.tabela))
+                continue;
+            auto a = alvo.indices.find(i.nome);
+            if (a == alvo.indices.end()) {
+                criaIndice(i);
+            } else if (a->definicao() != i.definicao()) {
+                // An index holds no data of its own: building it again loses nothing.
+                instrucao("DROP INDEX " + identificador(i.nome));
+                criaIndice(i);
+            } else if (a->ativo != i.ativo) {
+                instrucao("ALTER INDEX " + identificador(i.nome) +
+                          (i.ativo ? " ACTIVE" : " INACTIVE"));
+            }
+        }
+        for (const Indice& i : alvo.indices)
+            if (!pub.indices.contains(i.nome) && !ignorado(i.nome))
+                apenasNoAlvo("Index " + i.nome + " on " + i.tabela,
+                             "DROP INDEX " + identificador(i.nome));
+    }
+
+    // -------------------------------------------------------- procedures
+    // New procedures are made first with an empty body, so that views,
+    // triggers and other procedures that call them can be written in any
+    // order; their bodies come after the views.
+    void esbocosDeProcedimentos() {
+        for (const Procedimento& p : pub.procedimentos) {
+            if (ignorado(p.nome) || alvo.procedimentos.contains(p.nome))
+                continue;
+            corpo("CREATE PROCEDURE " + identificador(p.nome) + p.cabecalho() +
+                  "\nAS\nBEGIN\n  EXIT;\nEND");
+        }
+        fechaCorpos();
+    }
+
+    void procedimentos() {
+        for (const Procedimento& p : pub.procedimentos) {
+            if (ignorado(p.nome))
+                continue;
+            auto a = alvo.procedimentos.find(p.nome);
+            if (a != alvo.procedimentos.end() && a->cabecalho() == p.cabecalho() &&
+                normalizaFonte(a->fonte) == normalizaFonte(p.fonte))
+                continue;
+            corpo("ALTER PROCEDURE " + identificador(p.nome) + p.cabecalho() + "\nAS\n" + p.fonte);
+        }
+        fechaCorpos();
+        for (const Procedimento& p : alvo.procedimentos)
+            if (!pub.procedimentos.contains(p.nome) && !ignorado(p.nome))
+                apenasNoAlvo("Procedure " + p.nome, "DROP PROCEDURE " + identificador(p.nome));
+    }
+
+    // ------------------------------------------------------------- views
+    void visoes() {
+        QList<const Visao*> pendentes;
+        for (const Visao& v : pub.visoes) {
+            if (ignorado(v.nome))
+                continue;
+            auto a = alvo.visoes.find(v.nome);
+            if (a != alvo.visoes.end() && a->colunas == v.colunas &&
+                normalizaFonte(a->fonte) == normalizaFonte(v.fonte))
+                continue;
+            pendentes.append(&v);
+        }
+        // Views that read other views come after them.
+        QSet<QByteArray> feitas;
+        QSet<QByteArray> aFazer;
+        for (const Visao* v : pendentes)
+            aFazer.insert(v->nome);
+        while (!pendentes.isEmpty()) {
+            qsizetype escolhida = 0;
+            for (qsizetype i = 0; i < pendentes.size(); ++i) {
+                bool pronta = true;
+                for (const QByteArray& d : pendentes[i]->dependeDe)
+                    if (aFazer.contains(d) && !feitas.contains(d))
+                        pronta = false;
+                if (pronta) {
+                    escolhida = i;
+                    break;
+                }
+            }
+            const Visao& v = *pendentes.takeAt(escolhida);
+            feitas.insert(v.nome);
+            const bool existe = alvo.visoes.contains(v.nome);
+            const QByteArray comando = !existe        ? "CREATE VIEW "
+                                       : versao >= 25 ? "CREATE OR ALTER VIEW "
+                                                      : "RECREATE VIEW ";
+            instrucao(comando + identificador(v.nome) + " (" + nomes(v.colunas) + ")\nAS\n" +
+                      v.fonte);
+        }
+        for (const Visao& v : alvo.visoes)
+            if (!pub.visoes.contains(v.nome) && !ignorado(v.nome))
+                apenasNoAlvo("View " + v.nome, "DROP VIEW " + identificador(v.nome));
+    }
+
+    // ---------------------------------------------------------- triggers
+    static QByteArray definicaoGatilho(const QByteArray& comando, const Gatilho& g) {
+        QByteArray t = comando + identificador(g.nome);
+        if (!g.tabela.isEmpty())
+            t += " FOR " + identificador(g.tabela);
+        t += g.inativo ? " INACTIVE " : " ACTIVE ";
+        t += g.evento() + " POSITION " + QByteArray::number(g.sequencia) + "\n" + g.fonte;
+        return t;
+    }
+
+    void gatilhos() {
+        for (const Gatilho& g : pub.gatilhos) {
+            if (ignorado(g.nome) || ignorado(g.tabela))
+                continue;
+            auto a = alvo.gatilhos.find(g.nome);
+            if (a == alvo.gatilhos.end()) {
+                corpo(definicaoGatilho("CREATE TRIGGER ", g));
+                continue;
+            }
+            if (a->tabela == g.tabela && a->tipo == g.tipo && a->sequencia == g.sequencia &&
+                a->inativo == g.inativo && normalizaFonte(a->fonte) == normalizaFonte(g.fonte))
+                continue;
+            // A trigger holds no data; moving it to another table needs a new one.
+            corpo(definicaoGatilho(
+                a->tabela == g.tabela ? "CREATE OR ALTER TRIGGER " : "RECREATE TRIGGER ", g));
+        }
+        fechaCorpos();
+        for (const Gatilho& g : alvo.gatilhos)
+            if (!pub.gatilhos.contains(g.nome) && !ignorado(g.nome))
+                apenasNoAlvo("Trigger " + g.nome, "DROP TRIGGER " + identificador(g.nome));
+    }
+
+    const Esquema& pub;
+    const Esquema& alvo;
+    const OpcoesComparacao& op;
+    const Consultas& consultas;
+    int versao = 30; // major * 10 + minor
+    QByteArray secoes, corpos, soNoAlvo;
+};
+
+} // namespace
+
+bool operator==(const Coluna& a, const Coluna& b) {
+    return a.nome == b.nome;
+}
+
+bool mudancaSemPerda(const Tipo& de, const Tipo& para) {
+    if (de == para)
+        return true;
+    if (ehTexto(de.codigo) && ehTexto(para.codigo))
+        return de.charset == para.charset && !(de.codigo == 37 && para.codigo == 14) &&
+               para.caracteres >= de.caracteres;
+    if (ehExato(de.codigo) && ehExato(para.codigo))
+        return -para.escala >= -de.escala && digitosInteiros(para) >= digitosInteiros(de) &&
+               para.tamanho >= de.tamanho;
+    if (de.codigo == 10 && para.codigo == 27)
+        return !(para.subtipo || para.escala);
+    if (de.codigo == 261 && para.codigo == 261)
+        return de.subtipo == para.subtipo && de.charset == para.charset;
+    return false;
+}
+
+OpcoesComparacao leOpcoes(const QByteArray& texto) {
+    OpcoesComparacao op;
+    for (const QByteArray& parte : texto.split(';')) {
+        const QByteArray p = parte.trimmed().toUpper();
+        if (p == "IGNORECOLUMNPOSITIONS")
+            op.ignoraPosicoes = true;
+        else if (p == "IGNOREIBEOBJECTS")
+            op.ignoraObjetosIbe = true;
+        else if (p.startsWith("SERVERVERSION=")) {
+            // "FB21", "FB25", "FB30", "FB3": major * 10 + minor.
+            QByteArray digitos;
+            for (char c : p.mid(14))
+                if (c >= '0' && c <= '9')
+                    digitos += c;
+            if (!digitos.isEmpty())
+                op.versaoServidor =
+                    digitos.size() == 1 ? digitos.toInt() * 10 : digitos.left(2).toInt();
+        }
+    }
+    return op;
+}
+
+QByteArray comparaEsquemas(const Esquema& publicado, const Esquema& alvo,
+                           const OpcoesComparacao& opcoes, const Consultas& consultas) {
+    return Escritor(publicado, alvo, opcoes, consultas).gera();
+}
+
+} // namespace tavik::script

@@ -1,0 +1,374 @@
+#include "esquema.h"
+
+namespace tavik::script {
+
+namespace {
+
+QByteArray listaDeNomes(const QList<QByteArray>& nomes) {
+    QByteArray texto;
+    for (const QByteArray& n : nomes) {
+        if (!texto.isEmpty())
+            texto += ", ";
+        texto += identificador(n);
+    }
+    return texto;
+}
+
+// Firebird's reserved words: a name that is one of them needs quotes.
+const QSet<QByteArray>& reservadas() {
+    static const QSet<QByteArray> palavras{"ADD",
+                                           "ADMIN",
+                                           "ALL",
+                                           "ALTER",
+                                           "AND",
+                                           "ANY",
+                                           "AS",
+                                           "AT",
+                                           "AVG",
+                                           "BEGIN",
+                                           "BETWEEN",
+                                           "BIGINT",
+                                           "BIT_LENGTH",
+                                           "BLOB",
+                                           "BOOLEAN",
+                                           "BOTH",
+                                           "BY",
+                                           "CASE",
+                                           "CAST",
+                                           "CHAR",
+                                           "CHAR_LENGTH",
+                                           "CHARACTER",
+                                           "CHARACTER_LENGTH",
+                                           "CHECK",
+                                           "CLOSE",
+                                           "COLLATE",
+                                           "COLUMN",
+                                           "COMMIT",
+                                           "CONNECT",
+                                           "CONSTRAINT",
+                                           "CORR",
+                                           "COUNT",
+                                           "COVAR_POP",
+                                           "COVAR_SAMP",
+                                           "CREATE",
+                                           "CROSS",
+                                           "CURRENT",
+                                           "CURRENT_CONNECTION",
+                                           "CURRENT_DATE",
+                                           "CURRENT_ROLE",
+                                           "CURRENT_TIME",
+                                           "CURRENT_TIMESTAMP",
+                                           "CURRENT_TRANSACTION",
+                                           "CURRENT_USER",
+                                           "CURSOR",
+                                           "DATE",
+                                           "DAY",
+                                           "DEC",
+                                           "DECIMAL",
+                                           "DECLARE",
+                                           "DEFAULT",
+                                           "DELETE",
+                                           "DELETING",
+                                           "DETERMINISTIC",
+                                           "DISCONNECT",
+                                           "DISTINCT",
+                                           "DOUBLE",
+                                           "DROP",
+                                           "ELSE",
+                                           "END",
+                                           "ESCAPE",
+                                           "EXECUTE",
+                                           "EXISTS",
+                                           "EXTERNAL",
+                                           "EXTRACT",
+                                           "FALSE",
+                                           "FETCH",
+                                           "FILTER",
+                                           "FLOAT",
+                                           "FOR",
+                                           "FOREIGN",
+                                           "FROM",
+                                           "FULL",
+                                           "FUNCTION",
+                                           "GDSCODE",
+                                           "GLOBAL",
+                                           "GRANT",
+                                           "GROUP",
+                                           "HAVING",
+                                           "HOUR",
+                                           "IN",
+                                           "INDEX",
+                                           "INNER",
+                                           "INSENSITIVE",
+                                           "INSERT",
+                                           "INSERTING",
+                                           "INT",
+                                           "INTEGER",
+                                           "INTO",
+                                           "IS",
+                                           "JOIN",
+                                           "LEADING",
+                                           "LEFT",
+                                           "LIKE",
+                                           "LONG",
+                                           "LOWER",
+                                           "MAX",
+                                           "MERGE",
+                                           "MIN",
+                                           "MINUTE",
+                                           "MONTH",
+                                           "NATIONAL",
+                                           "NATURAL",
+                                           "NCHAR",
+                                           "NO",
+                                           "NOT",
+                                           "NULL",
+                                           "NUMERIC",
+                                           "OCTET_LENGTH",
+                                           "OF",
+                                           "OFFSET",
+                                           "ON",
+                                           "ONLY",
+                                           "OPEN",
+                                           "OR",
+                                           "ORDER",
+                                           "OUTER",
+                                           "OVER",
+                                           "PARAMETER",
+                                           "PLAN",
+                                           "POSITION",
+                                           "POST_EVENT",
+                                           "PRECISION",
+                                           "PRIMARY",
+                                           "PROCEDURE",
+                                           "RDB$DB_KEY",
+                                           "RDB$RECORD_VERSION",
+                                           "REAL",
+                                           "RECORD_VERSION",
+                                           "RECREATE",
+                                           "RECURSIVE",
+                                           "REFERENCES",
+                                           "REGR_AVGX",
+                                           "REGR_AVGY",
+                                           "REGR_COUNT",
+                                           "REGR_INTERCEPT",
+                                           "REGR_R2",
+                                           "REGR_SLOPE",
+                                           "REGR_SXX",
+                                           "REGR_SXY",
+                                           "REGR_SYY",
+                                           "RELEASE",
+                                           "RETURN",
+                                           "RETURNING_VALUES",
+                                           "RETURNS",
+                                           "REVOKE",
+                                           "RIGHT",
+                                           "ROLLBACK",
+                                           "ROW",
+                                           "ROW_COUNT",
+                                           "ROWS",
+                                           "SAVEPOINT",
+                                           "SCROLL",
+                                           "SECOND",
+                                           "SELECT",
+                                           "SENSITIVE",
+                                           "SET",
+                                           "SIMILAR",
+                                           "SMALLINT",
+                                           "SOME",
+                                           "SQLCODE",
+                                           "SQLSTATE",
+                                           "START",
+                                           "STDDEV_POP",
+                                           "STDDEV_SAMP",
+                                           "SUM",
+                                           "TABLE",
+                                           "THEN",
+                                           "TIME",
+                                           "TIMESTAMP",
+                                           "TO",
+                                           "TRAILING",
+                                           "TRIGGER",
+                                           "TRIM",
+                                           "TRUE",
+                                           "UNION",
+                                           "UNIQUE",
+                                           "UNKNOWN",
+                                           "UPDATE",
+                                           "UPDATING",
+                                           "UPPER",
+                                           "USER",
+                                           "USING",
+                                           "VALUE",
+                                           "VALUES",
+                                           "VAR_POP",
+                                           "VAR_SAMP",
+                                           "VARCHAR",
+                                           "VARIABLE",
+                                           "VARYING",
+                                           "VIEW",
+                                           "WHEN",
+                                           "WHERE",
+                                           "WHILE",
+                                           "WITH",
+                                           "YEAR"};
+    return palavras;
+}
+
+} // namespace
+
+QByteArray identificador(const QByteArray& nome) {
+    bool simples = !nome.isEmpty() && nome[0] >= 'A' && nome[0] <= 'Z';
+    for (char c : nome)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+            simples = false;
+    if (simples && !reservadas().contains(nome))
+        return nome;
+    QByteArray q = nome;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QByteArray literal(const QByteArray& texto) {
+    QByteArray q = texto;
+    q.replace('\'', "''");
+    return '\'' + q + '\'';
+}
+
+QByteArray normalizaFonte(const QByteArray& fonte) {
+    QByteArray t = fonte;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    // Blanks at the ends of lines are not part of what the source means.
+    QList<QByteArray> linhas = t.split('\n');
+    for (QByteArray& l : linhas) {
+        while (!l.isEmpty() && (l.back() == ' ' || l.back() == '\t'))
+            l.chop(1);
+    }
+    return linhas.join('\n').trimmed();
+}
+
+QByteArray Tipo::texto() const {
+    auto numerico = [&](int precisaoPadrao) {
+        const QByteArray nome = subtipo == 2 ? "DECIMAL" : "NUMERIC";
+        return nome + '(' + QByteArray::number(precisao ? precisao : precisaoPadrao) + ',' +
+               QByteArray::number(-escala) + ')';
+    };
+    auto comCharset = [&](QByteArray t) {
+        if (!charset.isEmpty())
+            t += " CHARACTER SET " + identificador(charset);
+        return t;
+    };
+    switch (codigo) {
+    case 7:
+        return (subtipo || escala) ? numerico(4) : QByteArray("SMALLINT");
+    case 8:
+        return (subtipo || escala) ? numerico(9) : QByteArray("INTEGER");
+    case 16:
+        return (subtipo || escala) ? numerico(18) : QByteArray("BIGINT");
+    case 10:
+        return "FLOAT";
+    case 27:
+        return (subtipo || escala) ? numerico(15) : QByteArray("DOUBLE PRECISION");
+    case 12:
+        return "DATE";
+    case 13:
+        return "TIME";
+    case 35:
+        return "TIMESTAMP";
+    case 23:
+        return "BOOLEAN";
+    case 14:
+        return comCharset("CHAR(" + QByteArray::number(caracteres) + ')');
+    case 37:
+        return comCharset("VARCHAR(" + QByteArray::number(caracteres) + ')');
+    case 40:
+        return comCharset("CSTRING(" + QByteArray::number(caracteres) + ')');
+    case 261: {
+        QByteArray t = "BLOB SUB_TYPE " + QByteArray::number(subtipo);
+        return subtipo == 1 ? comCharset(t) : t;
+    }
+    default:
+        return "/* type " + QByteArray::number(codigo) + " */ BLOB";
+    }
+}
+
+const Coluna* Tabela::coluna(const QByteArray& n) const {
+    for (const Coluna& c : colunas)
+        if (c.nome == n)
+            return &c;
+    return nullptr;
+}
+
+QByteArray Restricao::assinatura() const {
+    QByteArray a = tipo + '|' + tabela + '|' + colunas.join(',');
+    if (tipo == "FOREIGN KEY")
+        a += '|' + tabelaReferida + '|' + colunasReferidas.join(',') + '|' + regraUpdate + '|' +
+             regraDelete;
+    if (tipo == "CHECK")
+        a += '|' + normalizaFonte(fonte);
+    return a;
+}
+
+QByteArray Indice::definicao() const {
+    QByteArray d = QByteArray(unico ? "UNIQUE " : "") + (descendente ? "DESCENDING " : "") +
+                   "INDEX " + identificador(nome) + " ON " + identificador(tabela);
+    if (!expressao.isEmpty())
+        d += " COMPUTED BY " + normalizaFonte(expressao);
+    else
+        d += " (" + listaDeNomes(colunas) + ')';
+    return d;
+}
+
+QByteArray Parametro::texto() const {
+    QByteArray t = identificador(nome) + ' ' + tipo;
+    if (naoNulo)
+        t += " NOT NULL";
+    if (!padrao.isEmpty())
+        t += ' ' + padrao;
+    return t;
+}
+
+QByteArray Procedimento::cabecalho() const {
+    auto lista = [](const QList<Parametro>& ps) {
+        QByteArray t;
+        for (const Parametro& p : ps) {
+            if (!t.isEmpty())
+                t += ",\n    ";
+            t += p.texto();
+        }
+        return t;
+    };
+    QByteArray c;
+    if (!entradas.isEmpty())
+        c += " (\n    " + lista(entradas) + ')';
+    if (!saidas.isEmpty())
+        c += "\nRETURNS (\n    " + lista(saidas) + ')';
+    return c;
+}
+
+QByteArray Gatilho::evento() const {
+    if (tipo & 0x2000) {
+        static const char* eventos[] = {"CONNECT", "DISCONNECT", "TRANSACTION START",
+                                        "TRANSACTION COMMIT", "TRANSACTION ROLLBACK"};
+        const int i = tipo & 0x1fff;
+        return QByteArray("ON ") + (i >= 0 && i < 5 ? eventos[i] : "CONNECT");
+    }
+    // Table triggers: one bit for BEFORE/AFTER, then up to three actions of
+    // two bits each (1 INSERT, 2 UPDATE, 3 DELETE).
+    const int t = tipo + 1;
+    QByteArray e = (t & 1) ? "AFTER" : "BEFORE";
+    static const char* acoes[] = {"", "INSERT", "UPDATE", "DELETE"};
+    bool primeira = true;
+    for (int i = 0; i < 3; ++i) {
+        const int acao = (t >> (i * 2 + 1)) & 3;
+        if (!acao)
+            continue;
+        e += primeira ? " " : " OR ";
+        e += acoes[acao];
+        primeira = false;
+    }
+    return e;
+}
+
+} // namespace tavik::script
