@@ -410,8 +410,9 @@ private:
         for (const Procedimento& p : pub.procedimentos) {
             if (ignorado(p.nome) || alvo.procedimentos.contains(p.nome))
                 continue;
-            corpo("CREATE PROCEDURE " + identificador(p.nome) + p.cabecalho() +
-                  "\nAS\nBEGIN\n  EXIT;\nEND");
+            corpo("CREATE PROCEDURE " + identificador(p.nome) + p.cabecalho() + "\nAS\nBEGIN\n" +
+                  // Selectable from the start, for callers that select from it.
+                  (p.saidas.isEmpty() ? "  EXIT;" : "  SUSPEND;") + "\nEND");
         }
         fechaCorpos();
     }

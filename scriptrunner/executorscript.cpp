@@ -171,6 +171,14 @@ void ExecutorScript::executaInstrucao(const QByteArray& texto, bool& parar) {
             criaBanco(semComentariosIniciais(texto));
         return;
     }
+    if (p0 == "DROP" && p1 == "DATABASE") {
+        if (bancoFixo)
+            return;
+        transacao.reset();
+        bancoAtual().apaga();
+        bancoProprio.reset();
+        return;
+    }
     if (p0 == "SET") {
         if (p1 == "NAMES") {
             charset = argumentos(semComentariosIniciais(texto)).value(2);

@@ -9,8 +9,8 @@
 #include <optional>
 
 // Runs a Firebird script statement by statement, with the script commands
-// of the command-line tools: CONNECT, CREATE DATABASE, SET NAMES, SET SQL
-// DIALECT, SET AUTODDL, SET TRANSACTION, COMMIT, ROLLBACK, EXIT and QUIT.
+// of the command-line tools: CONNECT, CREATE DATABASE, DROP DATABASE, SET
+// NAMES, SET SQL DIALECT, SET AUTODDL, SET TRANSACTION, COMMIT, ROLLBACK, EXIT and QUIT.
 // With AUTODDL on (the default) each DDL statement is committed at once;
 // other work is committed by COMMIT and at the end of the script. The first
 // failing statement stops the run and rolls back what was not committed.

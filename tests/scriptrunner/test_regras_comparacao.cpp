@@ -1,0 +1,119 @@
+#include "comparacao.h"
+#include "comparador.h"
+#include "esquema.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavik::script;
+
+namespace {
+
+Tipo texto(int codigo, int caracteres, const char* charset = "WIN1252") {
+    Tipo t;
+    t.codigo = codigo;
+    t.caracteres = caracteres;
+    t.tamanho = caracteres;
+    t.charset = charset;
+    return t;
+}
+Tipo numero(int codigo, int precisao, int escala, int subtipo = 1) {
+    Tipo t;
+    t.codigo = codigo;
+    t.precisao = precisao;
+    t.escala = -escala;
+    t.subtipo = precisao ? subtipo : 0;
+    t.tamanho = codigo == 7 ? 2 : codigo == 8 ? 4 : 8;
+    return t;
+}
+Tipo simples(int codigo) {
+    Tipo t;
+    t.codigo = codigo;
+    return t;
+}
+
+struct CasoMudanca {
+    const char* nome;
+    Tipo de, para;
+    bool semPerda;
+};
+
+class MudancaDeTipo : public ::testing::TestWithParam<CasoMudanca> {};
+
+TEST_P(MudancaDeTipo, IsAllowedOnlyWhenNoValueCanBeLost) {
+    EXPECT_EQ(mudancaSemPerda(GetParam().de, GetParam().para), GetParam().semPerda)
+        << GetParam().de.texto().constData() << " -> " << GetParam().para.texto().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MudancaDeTipo,
+    ::testing::Values(CasoMudanca{"VarcharLonger", texto(37, 20), texto(37, 40), true},
+                      CasoMudanca{"VarcharShorter", texto(37, 40), texto(37, 20), false},
+                      CasoMudanca{"CharToLongerVarchar", texto(14, 10), texto(37, 10), true},
+                      CasoMudanca{"VarcharToChar", texto(37, 10), texto(14, 20), false},
+                      CasoMudanca{"OtherCharset", texto(37, 10), texto(37, 10, "UTF8"), false},
+                      CasoMudanca{"SmallintToInteger", numero(7, 0, 0), numero(8, 0, 0), true},
+                      CasoMudanca{"BigintToInteger", numero(16, 0, 0), numero(8, 0, 0), false},
+                      CasoMudanca{"MoreDigitsAndScale", numero(8, 9, 2), numero(16, 15, 4), true},
+                      CasoMudanca{"LessScale", numero(16, 15, 4), numero(16, 15, 2), false},
+                      CasoMudanca{"ScaleEatsIntegerDigits", numero(8, 9, 2), numero(8, 9, 4),
+                                  false},
+                      CasoMudanca{"IntegerToNumeric152", numero(8, 0, 0), numero(16, 15, 2), true},
+                      CasoMudanca{"IntegerToNumeric92", numero(8, 0, 0), numero(8, 9, 2), false},
+                      CasoMudanca{"FloatToDouble", simples(10), simples(27), true},
+                      CasoMudanca{"DoubleToFloat", simples(27), simples(10), false},
+                      CasoMudanca{"IntegerToVarchar", numero(8, 0, 0), texto(37, 20), false},
+                      CasoMudanca{"DateToTimestamp", simples(12), simples(35), false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(OpcoesDaComparacao, ReadTheTemplatesOptions) {
+    const OpcoesComparacao op =
+        leOpcoes(" ServerVersion=FB21; IgnoreColumnPositions;IgnoreIBEObjects ");
+    EXPECT_TRUE(op.ignoraPosicoes);
+    EXPECT_TRUE(op.ignoraObjetosIbe);
+    EXPECT_EQ(op.versaoServidor, 21);
+    EXPECT_EQ(leOpcoes("ServerVersion=FB3").versaoServidor, 30);
+    const OpcoesComparacao nenhuma = leOpcoes("");
+    EXPECT_FALSE(nenhuma.ignoraPosicoes);
+    EXPECT_FALSE(nenhuma.ignoraObjetosIbe);
+}
+
+TEST(BancoDeRascunho, SitsBesideTheTargetOnItsServer) {
+    EXPECT_EQ(caminhoDeRascunho("127.0.0.1/3050:C:\\Dados\\LOJA.FDB", "1"),
+              "127.0.0.1/3050:C:\\Dados\\tavik_cmp_1.fdb");
+    EXPECT_EQ(caminhoDeRascunho("servidor:/var/db/loja.fdb", "1"),
+              "servidor:/var/db/tavik_cmp_1.fdb");
+    EXPECT_EQ(caminhoDeRascunho("C:\\Dados\\LOJA.FDB", "2"), "C:\\Dados\\tavik_cmp_2.fdb");
+    EXPECT_EQ(caminhoDeRascunho("localhost:loja", "3"), "localhost:tavik_cmp_3.fdb");
+}
+
+TEST(Nomes, AreQuotedOnlyWhenTheyMustBe) {
+    EXPECT_EQ(identificador("CLIENTE_1"), "CLIENTE_1");
+    EXPECT_EQ(identificador("Cliente"), "\"Cliente\"");
+    EXPECT_EQ(identificador("DATE"), "\"DATE\"");
+    EXPECT_EQ(identificador("A\"B"), "\"A\"\"B\"");
+    EXPECT_EQ(literal("it's"), "'it''s'");
+}
+
+TEST(Gatilhos, EventsAreDecodedFromTheStoredType) {
+    const std::pair<int, const char*> casos[] = {{1, "BEFORE INSERT"},
+                                                 {2, "AFTER INSERT"},
+                                                 {3, "BEFORE UPDATE"},
+                                                 {6, "AFTER DELETE"},
+                                                 {17, "BEFORE INSERT OR UPDATE"},
+                                                 {114, "AFTER INSERT OR UPDATE OR DELETE"},
+                                                 {8192, "ON CONNECT"},
+                                                 {8196, "ON TRANSACTION ROLLBACK"}};
+    for (const auto& [tipo, evento] : casos) {
+        Gatilho g;
+        g.tipo = tipo;
+        EXPECT_EQ(g.evento(), evento) << tipo;
+    }
+}
+
+TEST(Fontes, CompareWithoutLineEndsAndTrailingBlanks) {
+    EXPECT_EQ(normalizaFonte("BEGIN \r\n  X = 1;\t\r\nEND\r\n"),
+              normalizaFonte("BEGIN\n  X = 1;\nEND"));
+    EXPECT_NE(normalizaFonte("BEGIN X = 1; END"), normalizaFonte("BEGIN X = 2; END"));
+}
+
+} // namespace
