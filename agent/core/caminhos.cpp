@@ -7,8 +7,8 @@ namespace tavik::agente {
 namespace {
 
 qsizetype ultimoSeparador(const QString& caminho) {
-    qsizetype fim = std::max(caminho.lastIndexOf(QLatin1Char('\\')),
-                             caminho.lastIndexOf(QLatin1Char(':')));
+    qsizetype fim =
+        std::max(caminho.lastIndexOf(QLatin1Char('\\')), caminho.lastIndexOf(QLatin1Char(':')));
     if (caminho.startsWith(QLatin1Char('/')))
         fim = std::max(fim, caminho.lastIndexOf(QLatin1Char('/')));
     return fim;
@@ -29,7 +29,9 @@ QString pastaDoCaminho(const QString& caminho) {
     return fim < 0 ? QString() : caminho.left(fim + 1);
 }
 
-QString nomeDoCaminho(const QString& caminho) { return caminho.mid(ultimoSeparador(caminho) + 1); }
+QString nomeDoCaminho(const QString& caminho) {
+    return caminho.mid(ultimoSeparador(caminho) + 1);
+}
 
 QString juntaCaminho(const QString& pasta, const QString& nome) {
     const QChar sep = pasta.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');

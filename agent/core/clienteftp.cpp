@@ -22,7 +22,9 @@ std::int64_t agoraMs() {
         .count();
 }
 
-size_t descarta(char*, size_t tamanho, size_t quantos, void*) { return tamanho * quantos; }
+size_t descarta(char*, size_t tamanho, size_t quantos, void*) {
+    return tamanho * quantos;
+}
 
 size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* arquivo) {
     const qint64 total = static_cast<qint64>(tamanho * quantos);
@@ -30,7 +32,8 @@ size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* arquivo
 }
 
 size_t leDoArquivo(char* destino, size_t tamanho, size_t quantos, void* arquivo) {
-    const qint64 lidos = static_cast<QFileDevice*>(arquivo)->read(destino, qint64(tamanho * quantos));
+    const qint64 lidos =
+        static_cast<QFileDevice*>(arquivo)->read(destino, qint64(tamanho * quantos));
     return lidos < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(lidos);
 }
 
@@ -57,7 +60,9 @@ ClienteFtp::ClienteFtp() {
     std::call_once(inicio, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-ClienteFtp::~ClienteFtp() { fecha(false); }
+ClienteFtp::~ClienteFtp() {
+    fecha(false);
+}
 
 int ClienteFtp::progresso(std::int64_t agora) {
     const std::int64_t momento = agoraMs();
@@ -253,7 +258,9 @@ void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) 
     }
 }
 
-void ClienteFtp::Disconnect() { fecha(true); }
+void ClienteFtp::Disconnect() {
+    fecha(true);
+}
 
 void ClienteFtp::fecha(bool avisar) {
     const bool estava = conectado;

@@ -25,7 +25,7 @@ class ErroFtp : public ErroAgente {
 public:
     ErroFtp(const QString& mensagem, int codigo, bool semDados)
         : ErroAgente(mensagem), codigo(codigo), semDados(semDados) {}
-    int codigo;     // libcurl's result code
+    int codigo;    // libcurl's result code
     bool semDados; // the no-byte limit ran out
 };
 

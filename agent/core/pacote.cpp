@@ -19,18 +19,16 @@ namespace {
 void buscaEm(const QString& nativo, const QString& sistema, const QChar sep, QStringList& achados,
              const std::function<void()>& aCadaPasta) {
     QDir pasta(nativo);
-    const QFileInfoList arquivos =
-        pasta.entryInfoList({QStringLiteral("*.ini")},
-                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                            QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList arquivos = pasta.entryInfoList(
+        {QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+        QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& arquivo : arquivos)
         achados << sistema + sep + arquivo.fileName();
     if (aCadaPasta)
         aCadaPasta();
-    const QFileInfoList subpastas =
-        pasta.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System |
-                                QDir::NoSymLinks,
-                            QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList subpastas = pasta.entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+        QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& sub : subpastas)
         buscaEm(sub.filePath(), sistema + sep + sub.fileName(), sep, achados, aCadaPasta);
 }

@@ -14,8 +14,7 @@ namespace tavik::agente {
 // given (one closing separator dropped) joined with the relative path.
 // aCadaPasta runs after each folder, so the caller can keep its window
 // alive on a large tree.
-QStringList BuscaPacotes(const QString& pathPacotes,
-                         const std::function<void()>& aCadaPasta = {});
+QStringList BuscaPacotes(const QString& pathPacotes, const std::function<void()>& aCadaPasta = {});
 
 // What a package file holds.
 struct ConteudoPacote {

@@ -13,8 +13,7 @@ ParametrosAgente leParametros(const QString& pastaExecutavel) {
     p.PathPacotes = ini.leTexto(secao, QStringLiteral("pathpacotes"));
     p.PathRetorno = ini.leTexto(secao, QStringLiteral("pathretorno"));
     p.SalvarLog = ini.leBooleano(secao, QStringLiteral("salvarlog"), false);
-    const int limite =
-        ini.leInteiro(secao, QStringLiteral("limitesemdados"), LimiteSemDadosPadrao);
+    const int limite = ini.leInteiro(secao, QStringLiteral("limitesemdados"), LimiteSemDadosPadrao);
     p.LimiteSemDados = limite > 0 ? limite : LimiteSemDadosPadrao;
     return p;
 }

@@ -24,8 +24,8 @@ void GravaRetorno(const QString& caminhoNativo, const TabelaArquivos& arquivos) 
         return;
     // Not "*.ini": nothing that looks for return or package files may take
     // the half-made file for a real one.
-    const QString parcial = caminhoNativo + QStringLiteral(".%1.parcial")
-                                                .arg(QCoreApplication::applicationPid());
+    const QString parcial =
+        caminhoNativo + QStringLiteral(".%1.parcial").arg(QCoreApplication::applicationPid());
     QFile::remove(parcial);
     struct Limpeza {
         QString caminho;

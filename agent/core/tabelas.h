@@ -15,10 +15,10 @@ QString cortaLargura(const QString& valor, int largura);
 
 // One package file found in the package folder (table cdPacotes).
 struct RegistroPacote {
-    QString arquivo;  // full path of the package file, in the system's form
-    QString nome;     // package name
-    QString status;   // "pendende" once listed; never changed afterwards
-    QString host;     // deciphered connection values, filled by the reading
+    QString arquivo; // full path of the package file, in the system's form
+    QString nome;    // package name
+    QString status;  // "pendende" once listed; never changed afterwards
+    QString host;    // deciphered connection values, filled by the reading
     QString username;
     QString password;
     std::optional<bool> passivo; // unset until a connection section is read

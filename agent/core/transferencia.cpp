@@ -26,11 +26,15 @@ QString mensagemDe(const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
 }
 
-QString nativo(const QString& caminhoSistema) { return plataforma::caminhoLocal(caminhoSistema); }
+QString nativo(const QString& caminhoSistema) {
+    return plataforma::caminhoLocal(caminhoSistema);
+}
 
 } // namespace
 
-Transferencia::Transferencia(PainelTranzel* painel) : painel(painel) { FTP.eventos = this; }
+Transferencia::Transferencia(PainelTranzel* painel) : painel(painel) {
+    FTP.eventos = this;
+}
 
 void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     PathPacotes = parametros.PathPacotes;
@@ -53,7 +57,9 @@ void Transferencia::defineRotulo(Rotulo r, const QString& texto) {
         painel->defineRotulo(r, texto);
 }
 
-QString Transferencia::rotulo(Rotulo r) const { return m_rotulos[static_cast<int>(r)]; }
+QString Transferencia::rotulo(Rotulo r) const {
+    return m_rotulos[static_cast<int>(r)];
+}
 
 void Transferencia::defineBarra(std::int64_t maximo, std::int64_t posicao) {
     m_maximo = maximo;
@@ -298,8 +304,8 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     // The file arrives under another name beside its destination; only a
     // complete transfer takes the destination's place, so a broken one
     // leaves the old file as it was.
-    QTemporaryFile temporario(QDir(pastaNativa).filePath(nomeArquivo +
-                                                         QStringLiteral(".XXXXXX.parcial")));
+    QTemporaryFile temporario(
+        QDir(pastaNativa).filePath(nomeArquivo + QStringLiteral(".XXXXXX.parcial")));
     if (!temporario.open())
         throw ErroAgente(QStringLiteral("Não foi possível criar o arquivo temporário em [") +
                          pasta + QStringLiteral("]: ") + temporario.errorString());
@@ -354,8 +360,7 @@ void Transferencia::GeraRetorno() {
     const RegistroPacote& pacote = cdPacotes[m_pacote];
     try {
         if (PathRetorno.isEmpty() || !QFileInfo(nativo(PathRetorno)).isDir()) {
-            Log(QStringLiteral("Criando diretório de retorno: [") + PathRetorno +
-                QLatin1Char(']'));
+            Log(QStringLiteral("Criando diretório de retorno: [") + PathRetorno + QLatin1Char(']'));
             if (PathRetorno.isEmpty() || !QDir().mkpath(nativo(PathRetorno)))
                 throw ErroAgente(QStringLiteral("Não foi possível criar o diretório [") +
                                  PathRetorno + QLatin1Char(']'));
@@ -420,10 +425,10 @@ void Transferencia::FTPWork(ModoTrabalho modo, std::int64_t contagem) {
     defineBarra(m_maximo, contagem);
     const bool upload = m_arquivo >= 0 && m_arquivo < int(cdArquivos.size()) &&
                         cdArquivos[m_arquivo].acao == QLatin1String("UPLOAD");
-    QString texto = upload ? QStringLiteral("Efetuando upload")
-                           : QStringLiteral("Efetuando download");
-    texto += QStringLiteral(" - ") + percentual(contagem, m_maximo) +
-             QStringLiteral("% concluído(s)");
+    QString texto =
+        upload ? QStringLiteral("Efetuando upload") : QStringLiteral("Efetuando download");
+    texto +=
+        QStringLiteral(" - ") + percentual(contagem, m_maximo) + QStringLiteral("% concluído(s)");
     defineRotulo(Rotulo::Progresso, texto);
     processaEventos();
 }
@@ -444,8 +449,12 @@ void Transferencia::FTPConnected() {
     Log(QStringLiteral("Conectado ao servidor: ") + host);
 }
 
-void Transferencia::FTPDisconnected() { Log(QStringLiteral("Desconectado do servidor")); }
+void Transferencia::FTPDisconnected() {
+    Log(QStringLiteral("Desconectado do servidor"));
+}
 
-void Transferencia::FTPOcioso() { processaEventos(); }
+void Transferencia::FTPOcioso() {
+    processaEventos();
+}
 
 } // namespace tavik::agente

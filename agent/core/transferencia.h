@@ -76,6 +76,12 @@ public:
     // Tests fix the clock of backup names and log file names.
     std::function<QDateTime()> relogio = [] { return QDateTime::currentDateTime(); };
 
+    // The current rows of cdPacotes and cdArquivos, as the run's loops set
+    // them; the client's events refer to them.
+    void posiciona(int pacote, int arquivo) {
+        m_pacote = pacote;
+        m_arquivo = arquivo;
+    }
     int pacoteAtual() const { return m_pacote; }
     int arquivoAtual() const { return m_arquivo; }
 

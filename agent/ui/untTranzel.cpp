@@ -68,8 +68,7 @@ QPixmap icone(bool paraCima) {
 } // namespace
 
 TfrmTranzel::TfrmTranzel(const QString& pasta, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      nucleo(this),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), nucleo(this),
       pastaExecutavel(pasta.isEmpty() ? QCoreApplication::applicationDirPath() : pasta) {
     FormCreate();
 }
@@ -143,6 +142,8 @@ void TfrmTranzel::FormCreate() {
     lblDetalhe->installEventFilter(this);
 
     tStartProcesso.setInterval(1500);
+    // A coarse timer may fire up to 5 % early.
+    tStartProcesso.setTimerType(Qt::PreciseTimer);
     tStartProcesso.setSingleShot(false);
     connect(&tStartProcesso, &QTimer::timeout, this, &TfrmTranzel::tStartProcessoTimer);
 
@@ -187,11 +188,17 @@ void TfrmTranzel::MostraDetalhes(bool mostrar) {
     QCoreApplication::processEvents();
 }
 
-void TfrmTranzel::imgDetalheClick() { MostraDetalhes(!pnlLog->isVisible()); }
+void TfrmTranzel::imgDetalheClick() {
+    MostraDetalhes(!pnlLog->isVisible());
+}
 
-void TfrmTranzel::LimpaCampos() { nucleo.LimpaCampos(); }
+void TfrmTranzel::LimpaCampos() {
+    nucleo.LimpaCampos();
+}
 
-void TfrmTranzel::Log(const QString& texto) { nucleo.Log(texto); }
+void TfrmTranzel::Log(const QString& texto) {
+    nucleo.Log(texto);
+}
 
 void TfrmTranzel::tStartProcessoTimer() {
     tStartProcesso.stop();
@@ -252,7 +259,9 @@ QString TfrmTranzel::marcacaoParaRichText(const QString& marcado) {
     return resultado;
 }
 
-void TfrmTranzel::defineTitulo(const QString& texto) { setWindowTitle(texto); }
+void TfrmTranzel::defineTitulo(const QString& texto) {
+    setWindowTitle(texto);
+}
 
 void TfrmTranzel::defineRotulo(agente::Rotulo rotulo, const QString& texto) {
     switch (rotulo) {
@@ -298,10 +307,16 @@ void TfrmTranzel::acrescentaLinhaLog(const QString& linha) {
     mLog->verticalScrollBar()->setValue(mLog->verticalScrollBar()->maximum());
 }
 
-void TfrmTranzel::limpaLog() { mLog->clear(); }
+void TfrmTranzel::limpaLog() {
+    mLog->clear();
+}
 
-void TfrmTranzel::processaEventos() { QCoreApplication::processEvents(); }
+void TfrmTranzel::processaEventos() {
+    QCoreApplication::processEvents();
+}
 
-void TfrmTranzel::fecha() { close(); }
+void TfrmTranzel::fecha() {
+    close();
+}
 
 } // namespace tavik

@@ -68,7 +68,7 @@ public:
     void fecha() override;
 
 protected:
-    void showEvent(QShowEvent* evento) override; // FormShow
+    void showEvent(QShowEvent* evento) override;   // FormShow
     void closeEvent(QCloseEvent* evento) override; // FormClose
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 

@@ -113,7 +113,7 @@ prepare_vsftpd_account() {
             --shell /usr/sbin/nologin "$TAVIK_FTP2_USER"
     fi
     # vsftpd enters the home folder before local_root; "/" always exists.
-    usermod --home / "$TAVIK_FTP2_USER" 2>/dev/null || true
+    usermod --home / "$TAVIK_FTP2_USER" >/dev/null 2>&1 || true
     printf '%s:%s\n' "$TAVIK_FTP2_USER" "$TAVIK_FTP2_PASSWORD" | chpasswd
     # Debian's own vsftpd service wants a login shell and delays failed
     # logins by 2 s; this one checks the password only.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tavik::teste {
+
+// The package cipher of the programs (the key of dc's cipher component).
+QString cifraPacote(const QString& texto);
+
+QByteArray leArquivo(const QString& caminho);
+// Writes the bytes, making the folders; fails the test on error.
+void gravaArquivo(const QString& caminho, const QByteArray& conteudo);
+// n bytes that differ from one file to another.
+QByteArray conteudoDeTeste(qsizetype n, char semente);
+
+// One of the sandbox's FTP servers, from the variables that
+// scripts/sandbox/ftp.sh wrote (prefix TAVIK_FTP or TAVIK_FTP2). A missing
+// variable fails the calling test.
+struct ServidorFtp {
+    QString nome;
+    QString host; // "127.0.0.1:port"
+    QString usuario;
+    QString senha;
+    QString home;             // the folder the server shows as "/"
+    bool donoProprio = false; // vsftpd: folders must be writable by its user
+
+    static ServidorFtp doSandbox(const char* prefixo, const QString& nome);
+    // A folder below /www/arquivos/atualizacao/ for one test, empty.
+    QString pastaRemota(const QString& nomeTeste) const;
+    // Local path of a remote path.
+    QString local(const QString& caminhoRemoto) const;
+    void poe(const QString& caminhoRemoto, const QByteArray& conteudo) const;
+};
+
+// A private pyftpdlib server (scripts/sandbox/ftp.sh serve) that a test
+// may slow down, pause or kill.
+class ServidorPrivado {
+public:
+    // bytesPorSegundo 0: full speed.
+    explicit ServidorPrivado(int bytesPorSegundo = 0);
+    ~ServidorPrivado();
+    ServidorFtp servidor() const { return dados; }
+    qint64 pid() const { return processo.processId(); }
+    void pausa();
+    void continua();
+    void mata();
+
+private:
+    QProcess processo;
+    std::unique_ptr<QTemporaryDir> pasta;
+    ServidorFtp dados;
+};
+
+} // namespace tavik::teste

@@ -1,0 +1,258 @@
+// The run against the sandbox's real FTP servers (pyftpdlib and vsftpd), in
+// passive and active mode, driven without a window.
+#include "apoio_agente.h"
+#include "painel_gravador.h"
+
+#include "dcomponent.h"
+#include "estado.h"
+#include "ini/arquivoini.h"
+#include "transferencia.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace tavik;
+using namespace tavik::agente;
+using namespace tavik::teste;
+
+namespace {
+
+struct Modo {
+    const char* prefixo;
+    const char* nome;
+    bool passivo;
+};
+
+class ExecucaoFtp : public ::testing::TestWithParam<Modo> {
+protected:
+    void SetUp() override {
+        dc = new Tdc;
+        servidor = ServidorFtp::doSandbox(GetParam().prefixo, QString::fromUtf8(GetParam().nome));
+        ASSERT_FALSE(servidor.host.isEmpty());
+        remota = servidor.pastaRemota(QStringLiteral("execucao"));
+        t.PathPacotes = local.filePath(QStringLiteral("pacotes"));
+        t.PathRetorno = local.filePath(QStringLiteral("retorno"));
+        QDir().mkpath(t.PathPacotes);
+    }
+    void TearDown() override {
+        delete dc;
+        dc = nullptr;
+        QDir(servidor.local(remota)).removeRecursively();
+    }
+
+    // A package in the package folder; each entry is {section, nome,
+    // origem, destino, acao}.
+    void pacote(const QString& relativo, const QList<QStringList>& entradas, const ServidorFtp& s,
+                const QString& senha = {}) {
+        const QString caminho = QDir(t.PathPacotes).filePath(relativo);
+        QDir().mkpath(QFileInfo(caminho).absolutePath());
+        ArquivoIni ini(caminho);
+        for (const QStringList& e : entradas) {
+            ini.escreveTexto(e[0], QStringLiteral("nome"), e[1]);
+            ini.escreveTexto(e[0], QStringLiteral("origem"), e[2]);
+            ini.escreveTexto(e[0], QStringLiteral("destino"), e[3]);
+            ini.escreveTexto(e[0], QStringLiteral("acao"), e[4]);
+        }
+        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("host"), cifraPacote(s.host));
+        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("username"),
+                         cifraPacote(s.usuario));
+        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("password"),
+                         cifraPacote(senha.isEmpty() ? s.senha : senha));
+        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("passivo"),
+                         GetParam().passivo ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    QString retorno(const QString& nome) const {
+        return QString::fromLatin1(
+            leArquivo(QDir(t.PathRetorno).filePath(QStringLiteral("RETORNO") + nome + ".ini")));
+    }
+
+    QTemporaryDir local;
+    ServidorFtp servidor;
+    QString remota;
+    PainelGravador painel;
+    Transferencia t{&painel};
+};
+
+} // namespace
+
+TEST_P(ExecucaoFtp, DownloadIntoANewFolderLogsEveryStepInOrder) {
+    const QByteArray dados = conteudoDeTeste(300 * 1024 + 7, 'c');
+    servidor.poe(remota + "/Caixa.exe", dados);
+    const QString pasta = local.filePath(QStringLiteral("sistemas/novo"));
+    pacote(QStringLiteral("p.ini"),
+           {{"Caixa", "Caixa", remota + "/Caixa.exe", pasta + "/Caixa.exe", "DOWNLOAD"}}, servidor);
+    t.Processo();
+
+    EXPECT_EQ(leArquivo(pasta + "/Caixa.exe"), dados);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("Caixa.exe")});
+    const QString hostLog = servidor.host;
+    EXPECT_EQ(
+        painel.textos(),
+        (QStringList{
+            "Verificando pacotes em [" + t.PathPacotes + "]", "1 pacote(s) localizado(s)",
+            "Iniciando pacote: p", "Extraíndo pacote: p", "1 arquivo(s) extraídos",
+            "Conectado ao servidor: " + hostLog, "Criando diretório: [" + pasta + "/]",
+            "Iniciando download: Caixa", "Download finalizado: Caixa", "Desconectado do servidor",
+            "Criando diretório de retorno: [" + t.PathRetorno + "]",
+            "Criando arquivo de retorno: RETORNOp", "Excluindo pacote: p", "Pacote encerrado: p"}));
+    EXPECT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[Caixa]\r\nstatus=OK\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(t.PathPacotes + "/p.ini"));
+    EXPECT_EQ(painel.fechamentos, 1);
+    EXPECT_EQ(painel.rotulos[Rotulo::Arquivo].last(), QStringLiteral("Arquivo: Caixa (300Kb)"));
+    EXPECT_EQ(painel.rotulos[Rotulo::Destino].last(), "Destino: " + pasta + "/Caixa.exe");
+    EXPECT_EQ(painel.rotulos[Rotulo::Registros].last(),
+              QStringLiteral("Itens restantes: 0 arquivo(s)"));
+    EXPECT_EQ(painel.rotulos[Rotulo::Progresso].last(),
+              QStringLiteral("Efetuando download - 100% concluído(s)"));
+    EXPECT_EQ(painel.maximo, dados.size()) << "the bar's maximum is the size from SIZE";
+    EXPECT_EQ(painel.titulos.last(), QStringLiteral("FTP | DESCONECTADO!"));
+    EXPECT_TRUE(painel.titulos.contains(QStringLiteral("FTP | CONECTADO!")));
+}
+
+TEST_P(ExecucaoFtp, AFailedFileIsClosedAndTheNextOneStillMoves) {
+    servidor.poe(remota + "/b.dll", "bbb");
+    QByteArray envio = conteudoDeTeste(70 * 1024, 'u');
+    gravaArquivo(local.filePath(QStringLiteral("envio.txt")), envio);
+    const QString antigo = local.filePath(QStringLiteral("a.dll"));
+    gravaArquivo(antigo, "antigo");
+    pacote(QStringLiteral("p.ini"),
+           {{"A", "A", remota + "/nao-existe.dll", antigo, "DOWNLOAD"},
+            {"B", "B", remota + "/b.dll", local.filePath(QStringLiteral("b.dll")), "DOWNLOAD"},
+            {"Envio", "Envio", local.filePath(QStringLiteral("envio.txt")), remota + "/envio.txt",
+             "UPLOAD"},
+            {"Outro", "Outro", local.filePath(QStringLiteral("envio.txt")), remota + "/outro.txt",
+             "upload"}},
+           servidor);
+    t.Processo();
+
+    EXPECT_EQ(retorno(QStringLiteral("p")),
+              QStringLiteral("[A]\r\nstatus=ERROR\r\n[B]\r\nstatus=OK\r\n[Envio]\r\nstatus=OK\r\n"
+                             "[Outro]\r\nstatus=OK\r\n"));
+    EXPECT_EQ(leArquivo(antigo), QByteArray("antigo"));
+    EXPECT_EQ(QDir(local.path()).entryList({QStringLiteral("a*")}, QDir::Files),
+              QStringList{QStringLiteral("a.dll")})
+        << "no backup and no partial file after a failed download";
+    EXPECT_EQ(leArquivo(local.filePath(QStringLiteral("b.dll"))), QByteArray("bbb"));
+    EXPECT_EQ(leArquivo(servidor.local(remota + "/envio.txt")), envio);
+    EXPECT_EQ(leArquivo(servidor.local(remota + "/outro.txt")), envio);
+
+    const QStringList log = painel.textos();
+    const qsizetype falha = log.indexOf(QStringLiteral("Iniciando download: A"));
+    ASSERT_GE(falha, 0);
+    EXPECT_EQ(log.mid(falha + 2, 2), (QStringList{QStringLiteral("Desconectado do servidor"),
+                                                  "Conectado ao servidor: " + servidor.host}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Iniciando upload: Envio")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Upload finalizado: Outro")));
+    // The upload shows the local size; any other action the server's.
+    EXPECT_TRUE(painel.rotulos[Rotulo::Arquivo].contains(QStringLiteral("Arquivo: Envio (70Kb)")));
+    EXPECT_TRUE(painel.rotulos[Rotulo::Arquivo].contains(QStringLiteral("Arquivo: Outro (0Kb)")));
+}
+
+TEST_P(ExecucaoFtp, TwoPackagesCountWhatRemains) {
+    servidor.poe(remota + "/x", "x");
+    const QString d = local.filePath(QStringLiteral("d"));
+    pacote(QStringLiteral("a.ini"), {{"1", "1", remota + "/x", d + "/1", "DOWNLOAD"}}, servidor);
+    pacote(QStringLiteral("sub/b.ini"),
+           {{"2", "2", remota + "/x", d + "/2", "DOWNLOAD"},
+            {"3", "3", remota + "/x", d + "/3", "DOWNLOAD"}},
+           servidor);
+    t.Processo();
+    EXPECT_EQ(painel.rotulos[Rotulo::Registros],
+              (QStringList{QStringLiteral("Itens restantes: 1 pacotes"),
+                           QStringLiteral("Itens restantes: 1 arquivo(s)"),
+                           QStringLiteral("Itens restantes: 0 arquivo(s)")}));
+    EXPECT_EQ(retorno(QStringLiteral("a")), QStringLiteral("[1]\r\nstatus=OK\r\n"));
+    EXPECT_EQ(retorno(QStringLiteral("b")),
+              QStringLiteral("[2]\r\nstatus=OK\r\n[3]\r\nstatus=OK\r\n"));
+    EXPECT_TRUE(QDir(t.PathPacotes + "/sub").entryList(QDir::Files).isEmpty());
+}
+
+TEST_P(ExecucaoFtp, ARefusedLoginIsAnErrorAndThePasswordNeverShows) {
+    servidor.poe(remota + "/x", "x");
+    const QString senhaErrada = QStringLiteral("Errada#Senha@123");
+    const QString destino = local.filePath(QStringLiteral("x"));
+    gravaArquivo(destino, "velho");
+    pacote(QStringLiteral("p.ini"), {{"X", "X", remota + "/x", destino, "DOWNLOAD"}}, servidor,
+           senhaErrada);
+    t.Processo();
+    EXPECT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[X]\r\nstatus=ERROR\r\n"));
+    EXPECT_EQ(leArquivo(destino), QByteArray("velho"));
+    const QString tudo = painel.log.join('\n') + painel.titulos.join('\n');
+    EXPECT_FALSE(tudo.contains(senhaErrada));
+    EXPECT_FALSE(tudo.contains(servidor.senha));
+    EXPECT_FALSE(painel.textos().contains(QStringLiteral("Iniciando download: X")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servidores, ExecucaoFtp,
+    ::testing::Values(Modo{"TAVIK_FTP", "pyftpdlib", true}, Modo{"TAVIK_FTP", "pyftpdlib", false},
+                      Modo{"TAVIK_FTP2", "vsftpd", true}, Modo{"TAVIK_FTP2", "vsftpd", false}),
+    [](const auto& info) {
+        return std::string(info.param.nome) + (info.param.passivo ? "_passivo" : "_ativo");
+    });
+
+// A server that stops answering in the middle of a transfer: the file fails
+// after the set time with a line that says so, and the old file stays.
+TEST(ExecucaoFtpParada, ASilentServerFailsTheFileAfterTheLimit) {
+    dc = new Tdc;
+    ServidorPrivado privado(64 * 1024);
+    const ServidorFtp s = privado.servidor();
+    ASSERT_FALSE(s.host.isEmpty());
+    s.poe("/www/arquivos/atualizacao/grande.bin", conteudoDeTeste(4 * 1024 * 1024, 'g'));
+    QTemporaryDir local;
+    const QString destino = local.filePath(QStringLiteral("grande.bin"));
+    gravaArquivo(destino, "antigo");
+
+    RegistroPacote p;
+    p.host = s.host;
+    p.username = s.usuario;
+    p.password = s.senha;
+    p.passivo = true;
+    RegistroArquivo a;
+    a.nome = QStringLiteral("grande");
+    a.origem = QStringLiteral("/www/arquivos/atualizacao/grande.bin");
+    a.destino = destino;
+    a.acao = QStringLiteral("DOWNLOAD");
+
+    bool pausado = false;
+    // Pause the server once the transfer is under way, from the client's
+    // own progress events.
+    struct Pausador : PainelGravador {
+        std::function<void()> aoProgredir;
+        void defineBarra(std::int64_t m, std::int64_t pos) override {
+            PainelGravador::defineBarra(m, pos);
+            if (pos > 0 && aoProgredir)
+                aoProgredir();
+        }
+    } pausador;
+    Transferencia t2(&pausador);
+    t2.LimiteSemDados = 2;
+    t2.cdPacotes = {p};
+    t2.cdArquivos = {a};
+    t2.posiciona(0, 0);
+    pausador.aoProgredir = [&] {
+        if (!pausado) {
+            pausado = true;
+            privado.pausa();
+        }
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(t2.SincronizaArquivo());
+    const qint64 ms = relogio.elapsed();
+    privado.continua();
+    EXPECT_TRUE(pausado);
+    EXPECT_LT(ms, 30000);
+    EXPECT_TRUE(pausador.textos().contains(
+        QStringLiteral("Transferência cancelada: nenhum byte transferido em 2 segundos")))
+        << pausador.textos().join('\n').toStdString();
+    EXPECT_EQ(leArquivo(destino), QByteArray("antigo"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("grande.bin")});
+    delete dc;
+    dc = nullptr;
+}
