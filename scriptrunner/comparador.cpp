@@ -265,39 +265,48 @@ private:
                                ca->computado.isEmpty() ? QByteArray() : sql);
                 continue;
             }
+            // A column whose type is kept for a person to decide on keeps its
+            // default and nullability too: half a change helps nobody.
+            bool tipoMantido = false;
+            const QByteArray coluna = "Column " + t.nome + "." + c.nome;
             if (c.dominio != ca->dominio || !(c.tipo == ca->tipo)) {
                 const QByteArray sql =
                     alter + nome + " TYPE " + tipoDaColuna(c) + colacaoDaColuna(c, pub);
                 // A NOT NULL domain makes the column NOT NULL with it.
                 const bool ganhaNaoNulo = naoNuloEfetivo(c, pub) && !naoNuloEfetivo(*ca, alvo);
+                tipoMantido = true;
                 if (!mudancaSemPerda(ca->tipo, c.tipo))
-                    comentario("Column " + t.nome + "." + c.nome + ": " + ca->tipo.texto() +
-                                   " -> " + c.tipo.texto() + " could lose data; not changed",
+                    comentario(coluna + ": " + ca->tipo.texto() + " -> " + c.tipo.texto() +
+                                   " could lose data; not changed",
                                sql);
                 else if (ganhaNaoNulo && !c.naoNulo && consultas.temNulos &&
                          consultas.temNulos(t.nome, c.nome))
-                    comentario("Column " + t.nome + "." + c.nome +
-                                   ": holds NULLs, so the NOT "
-                                   "NULL domain was not set",
-                               sql);
+                    comentario(coluna + ": holds NULLs, so the NOT NULL domain was not set", sql);
+                else {
+                    instrucao(sql);
+                    tipoMantido = false;
+                }
+            }
+            if (normalizaFonte(c.padrao) != normalizaFonte(ca->padrao)) {
+                const QByteArray sql =
+                    alter + nome +
+                    (c.padrao.isEmpty() ? QByteArray(" DROP DEFAULT")
+                                        : " SET DEFAULT " + semPalavraDefault(c.padrao));
+                if (tipoMantido)
+                    comentario(coluna + ": default kept with the type", sql);
                 else
                     instrucao(sql);
             }
-            if (normalizaFonte(c.padrao) != normalizaFonte(ca->padrao))
-                instrucao(alter + nome +
-                          (c.padrao.isEmpty() ? QByteArray(" DROP DEFAULT")
-                                              : " SET DEFAULT " + semPalavraDefault(c.padrao)));
             if (c.naoNulo != ca->naoNulo) {
                 const QByteArray sql =
                     alter + nome + (c.naoNulo ? " SET NOT NULL" : " DROP NOT NULL");
-                if (versao < 30)
-                    comentario("Column " + t.nome + "." + c.nome +
-                                   ": nullability differs; the server cannot change it here",
+                if (tipoMantido)
+                    comentario(coluna + ": nullability kept with the type", sql);
+                else if (versao < 30)
+                    comentario(coluna + ": nullability differs; the server cannot change it here",
                                sql);
                 else if (c.naoNulo && consultas.temNulos && consultas.temNulos(t.nome, c.nome))
-                    comentario("Column " + t.nome + "." + c.nome +
-                                   ": holds NULLs, so NOT NULL was not set",
-                               sql);
+                    comentario(coluna + ": holds NULLs, so NOT NULL was not set", sql);
                 else
                     instrucao(sql);
             }

@@ -267,20 +267,23 @@ TEST_F(Comparacao, NeverLosesDataOfTheTarget) {
                  "INSERT INTO T VALUES (1, 'um texto longo demais', 'x1', 'o', 'e', NULL);\n"
                  "INSERT INTO SO_AQUI VALUES (5);\n");
     const QByteArray script =
-        compara("CREATE TABLE T (ID INTEGER NOT NULL, TXT VARCHAR(5), CODIGO INTEGER,\n"
+        compara("CREATE TABLE T (ID INTEGER NOT NULL, TXT VARCHAR(5) DEFAULT 'x' NOT NULL,\n"
+                "  CODIGO INTEGER,\n"
                 "  OBS VARCHAR(10) CHARACTER SET UTF8, N INTEGER NOT NULL,\n"
                 "  NOVA INTEGER NOT NULL);\n");
     ASSERT_FALSE(script.isEmpty());
     const QByteArray instrucoes = semComentarios(script);
-    for (const char* proibida :
-         {"TXT TYPE", "CODIGO TYPE", "OBS TYPE", "DROP", "N SET NOT NULL", "NOVA SET NOT NULL"})
+    for (const char* proibida : {"TXT TYPE", "CODIGO TYPE", "OBS TYPE", "DROP", "N SET NOT NULL",
+                                 "NOVA SET NOT NULL", "TXT SET"})
         EXPECT_FALSE(instrucoes.contains(proibida)) << proibida << "\n" << script.constData();
     // What was left out is there for a person to see.
     for (const char* comentada :
          {"-- ALTER TABLE T ALTER COLUMN TXT TYPE VARCHAR(5)", "-- ALTER TABLE T DROP EXTRA;",
           "-- DROP TABLE SO_AQUI;", "-- DROP VIEW V_SO_AQUI;", "-- DROP SEQUENCE G_SO_AQUI;",
           "-- ALTER TABLE T ALTER COLUMN N SET NOT NULL;",
-          "-- ALTER TABLE T ALTER COLUMN NOVA SET NOT NULL;"})
+          "-- ALTER TABLE T ALTER COLUMN NOVA SET NOT NULL;",
+          "-- ALTER TABLE T ALTER COLUMN TXT SET DEFAULT 'x';",
+          "-- ALTER TABLE T ALTER COLUMN TXT SET NOT NULL;"})
         EXPECT_TRUE(script.contains(comentada)) << comentada << "\n" << script.constData();
     aplica();
     EXPECT_EQ(alvo.consulta("SELECT ID, TXT, CODIGO, OBS, EXTRA, N, NOVA FROM T"),
