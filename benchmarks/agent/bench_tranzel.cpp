@@ -1,0 +1,278 @@
+// Measures Tranzel's transfer path (its window and run, the same code the
+// program runs once its start timer fires) against the curl command-line
+// tool, both against one private pyftpdlib server on 127.0.0.1:
+//
+//  (a) throughput of one 512 MiB download, Tranzel over curl (goal >= 0.9)
+//  (b) a package of 500 small files against curl doing connect, SIZE,
+//      RETR, QUIT for each file, Tranzel's time over curl's (goal <= 1.25)
+//  (c) peak resident memory while moving the 512 MiB file over the idle
+//      footprint with the window up (goal < 1.5)
+//
+// Options: --mib N (size of the large file, 512), --arquivos N (500),
+//          --rodadas N (repetitions of (a), best taken, 3).
+#include "criptografa.h"
+#include "dcomponent.h"
+#include "estado.h"
+#include "untTranzel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <signal.h>
+
+using namespace tavik;
+
+namespace {
+
+QString cifra(const QString& texto) {
+    return QString::fromLatin1(TCriptografa::TextoParaHex(texto.toLatin1(), dc->Criptografa.Key()));
+}
+
+long statusKb(const char* campo) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith(campo))
+            return linha.mid(int(strlen(campo))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void zeraPico() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void escreve(const QString& caminho, const QByteArray& dados) {
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(caminho));
+        std::exit(2);
+    }
+}
+
+struct Servidor {
+    QProcess processo;
+    QString home, host, usuario = QStringLiteral("bench"), senha = QStringLiteral("bench-1");
+    bool inicia(const QString& pasta) {
+        home = pasta;
+        QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
+        if (script.isEmpty())
+            script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
+        processo.start(QStringLiteral("bash"), {script, QStringLiteral("serve"), home,
+                                                QStringLiteral("0"), usuario, senha});
+        if (!processo.waitForStarted(10000))
+            return false;
+        QByteArray saida;
+        QElapsedTimer t;
+        t.start();
+        while (!saida.contains('\n') && t.elapsed() < 15000) {
+            processo.waitForReadyRead(200);
+            saida += processo.readAllStandardOutput();
+        }
+        if (!saida.startsWith("PORT "))
+            return false;
+        host = QStringLiteral("127.0.0.1:") +
+               QString::fromLatin1(saida.mid(5, saida.indexOf('\n') - 5).trimmed());
+        // The server logs every command; nobody reads it here.
+        processo.setStandardErrorFile(QProcess::nullDevice());
+        processo.closeReadChannel(QProcess::StandardError);
+        return true;
+    }
+    ~Servidor() {
+        processo.kill();
+        processo.waitForFinished(5000);
+    }
+};
+
+// One Tranzel: its window, with parametros.ini in its own folder.
+struct Agente {
+    QString pasta, pacotes, retorno;
+    std::unique_ptr<TfrmTranzel> frm;
+    explicit Agente(const QString& base) {
+        pasta = base + "/Tranzel";
+        pacotes = base + "/Pacotes";
+        retorno = base + "/Retorno";
+        QDir().mkpath(pacotes);
+        escreve(pasta + "/parametros.ini", ("[SECAO]\r\npathpacotes=" + pacotes +
+                                            "\r\npathretorno=" + retorno + "\r\nsalvarlog=0\r\n")
+                                               .toUtf8());
+        frm = std::make_unique<TfrmTranzel>(pasta);
+        frm->show();
+        frm->tStartProcesso.stop(); // the benchmark starts the run itself
+        QCoreApplication::processEvents();
+    }
+    void pacote(const Servidor& s, const QList<QPair<QString, QString>>& arquivos) {
+        QByteArray texto;
+        for (int i = 0; i < arquivos.size(); ++i) {
+            texto += "[arquivo" + QByteArray::number(i) + "]\r\nnome=arquivo" +
+                     QByteArray::number(i) + "\r\norigem=" + arquivos[i].first.toUtf8() +
+                     "\r\ndestino=" + arquivos[i].second.toUtf8() + "\r\nacao=DOWNLOAD\r\n";
+        }
+        texto += "[CONEXAO]\r\nhost=" + cifra(s.host).toLatin1() +
+                 "\r\nusername=" + cifra(s.usuario).toLatin1() +
+                 "\r\npassword=" + cifra(s.senha).toLatin1() + "\r\npassivo=1\r\n";
+        escreve(pacotes + "/updatedownload.ini", texto);
+    }
+    double executa() {
+        QDir(retorno).removeRecursively();
+        frm->show();
+        QElapsedTimer t;
+        t.start();
+        frm->nucleo.Processo();
+        return t.nsecsElapsed() / 1e9;
+    }
+};
+
+double curl(const QString& configuracao, const QStringList& argumentos) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("curl"),
+            QStringList{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-K"),
+                        configuracao, QStringLiteral("--ftp-method"), QStringLiteral("nocwd")} +
+                argumentos);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", p.readAllStandardError().constData());
+        std::exit(2);
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    int mib = 512, quantos = 500, rodadas = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--mib"))
+            mib = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--arquivos"))
+            quantos = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rodadas"))
+            rodadas = args[i + 1].toInt();
+    }
+    dc = new Tdc;
+
+    QTemporaryDir base;
+    const QString home = base.filePath(QStringLiteral("ftp"));
+    const QString remoto = QStringLiteral("/www/arquivos/atualizacao");
+    QDir().mkpath(home + remoto + "/pequenos");
+    {
+        // The large file, from a repeated pseudo-random block.
+        QByteArray bloco(1 << 20, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (char& c : bloco) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        QFile f(home + remoto + "/grande.bin");
+        if (!f.open(QIODevice::WriteOnly))
+            return 2;
+        for (int i = 0; i < mib; ++i) {
+            bloco[0] = char(i);
+            f.write(bloco);
+        }
+    }
+    for (int i = 0; i < quantos; ++i)
+        escreve(home + remoto + QStringLiteral("/pequenos/p%1.dat").arg(i),
+                QByteArray(512 + (i * 37) % 3584, char('a' + i % 26)));
+
+    Servidor servidor;
+    if (!servidor.inicia(home)) {
+        std::fprintf(stderr, "could not start the FTP server (scripts/sandbox/ftp.sh serve)\n");
+        return 2;
+    }
+    const QString configuracao = base.filePath(QStringLiteral("curl.cfg"));
+    escreve(configuracao,
+            ("user = \"" + servidor.usuario + ":" + servidor.senha + "\"\n").toUtf8());
+    const QString url = QStringLiteral("ftp://") + servidor.host + "/";
+    const qint64 bytes = qint64(mib) << 20;
+    std::printf("Tranzel benchmark: pyftpdlib on %s, passive mode, loopback\n\n",
+                qPrintable(servidor.host));
+
+    Agente agente(base.filePath(QStringLiteral("agente")));
+    const QString destino = base.filePath(QStringLiteral("destino"));
+    QDir().mkpath(destino);
+
+    // (c) and (a): the large download.
+    QCoreApplication::processEvents();
+    const long ocioso = statusKb("VmRSS:");
+    double melhorTranzel = 1e9, melhorCurl = 1e9;
+    long pico = 0;
+    for (int r = 0; r < rodadas; ++r) {
+        QFile::remove(destino + "/grande.bin");
+        agente.pacote(servidor, {{remoto + "/grande.bin", destino + "/grande.bin"}});
+        zeraPico();
+        const double t = agente.executa();
+        pico = std::max(pico, statusKb("VmHWM:"));
+        if (QFileInfo(destino + "/grande.bin").size() != bytes ||
+            agente.frm->nucleo.linhasLog()
+                .filter(QStringLiteral("Download finalizado"))
+                .isEmpty()) {
+            std::fprintf(stderr, "Tranzel did not download the file\n");
+            return 2;
+        }
+        melhorTranzel = std::min(melhorTranzel, t);
+        QFile::remove(destino + "/grande.bin");
+        const double c = curl(configuracao, {url + "/" + remoto.mid(1) + "/grande.bin", "-o",
+                                             destino + "/grande.bin"});
+        melhorCurl = std::min(melhorCurl, c);
+        std::printf("  round %d: Tranzel %.3f s, curl %.3f s\n", r + 1, t, c);
+    }
+    QFile::remove(destino + "/grande.bin");
+    const double mibs = double(bytes) / (1 << 20);
+    const double razaoA = (mibs / melhorTranzel) / (mibs / melhorCurl);
+    std::printf("(a) %d MiB download: Tranzel %.0f MiB/s, curl %.0f MiB/s -> ratio %.2f "
+                "(goal >= 0.9) %s\n",
+                mib, mibs / melhorTranzel, mibs / melhorCurl, razaoA,
+                razaoA >= 0.9 ? "MET" : "NOT MET");
+    const double razaoC = double(pico) / double(ocioso);
+    std::printf("(c) resident memory: idle %ld KiB, peak while moving %d MiB %ld KiB -> ratio "
+                "%.2f (goal < 1.5) %s\n",
+                ocioso, mib, pico, razaoC, razaoC < 1.5 ? "MET" : "NOT MET");
+
+    // (b) many small files.
+    QList<QPair<QString, QString>> pequenos;
+    for (int i = 0; i < quantos; ++i)
+        pequenos.append({remoto + QStringLiteral("/pequenos/p%1.dat").arg(i),
+                         destino + QStringLiteral("/pequenos/p%1.dat").arg(i)});
+    QDir(destino + "/pequenos").removeRecursively();
+    agente.pacote(servidor, pequenos);
+    const double tPacote = agente.executa();
+    const int ok = int(QDir(destino + "/pequenos").entryList(QDir::Files).size());
+    if (ok != quantos) {
+        std::fprintf(stderr, "Tranzel moved %d of %d small files\n", ok, quantos);
+        return 2;
+    }
+    QDir(destino + "/pequenos").removeRecursively();
+    QDir().mkpath(destino + "/pequenos");
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < quantos; ++i)
+        curl(configuracao, {url + remoto + QStringLiteral("/pequenos/p%1.dat").arg(i), "-o",
+                            destino + QStringLiteral("/pequenos/p%1.dat").arg(i)});
+    const double tCurl = t.nsecsElapsed() / 1e9;
+    const double razaoB = tPacote / tCurl;
+    std::printf("(b) package of %d small files: Tranzel %.2f s, curl (one connection per file) "
+                "%.2f s -> ratio %.2f (goal <= 1.25) %s\n",
+                quantos, tPacote, tCurl, razaoB, razaoB <= 1.25 ? "MET" : "NOT MET");
+
+    agente.frm.reset();
+    delete dc;
+    dc = nullptr;
+    return 0;
+}
