@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/estadonovarel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QTableView;
+class QToolButton;
+
+namespace tavik::novarel::janelas {
+
+class DelegadoGrid;
+class ModeloAtualizacao;
+
+// Novarel's main window: the search for updates, the list of update rows
+// with their check boxes, and the commands on them.
+class TfrmNovarel : public QWidget {
+    Q_OBJECT
+public:
+    // `caminhoExecutavel`: Novarel's own executable, whose folder holds its
+    // settings and scripts; `versaoDaCompilacao`: the build's version, for an
+    // executable that carries no Windows version record.
+    TfrmNovarel(const QString& caminhoExecutavel, const QString& versaoDaCompilacao,
+                QWidget* pai = nullptr);
+    ~TfrmNovarel() override;
+
+    EstadoNovarel& estado() { return nucleo; }
+
+    // Controls, named as the rest of the program refers to them.
+    QWidget* pnlCorpo;
+    QCheckBox* cb_logo;
+    QCheckBox* cb_database;
+    QToolButton* b_Comparar;
+    QLabel* Label1;
+    QFrame* pnlGrade;
+    QTableView* Grid;
+    QPlainTextEdit* mIBEBlock;
+    QPlainTextEdit* mIBEBlockpadrao;
+    QLabel* lblRegistro;
+    QWidget* pnlDetalhe;
+    QToolButton* b_SQL;
+    QToolButton* b_Unchecked;
+    QToolButton* b_Checked;
+    QToolButton* b_Sync;
+    ModeloAtualizacao* dsAtualizacao;
+    DelegadoGrid* delegado;
+    QTimer TimerRetorno;
+
+    void FormShow();
+    void ConfiguraTela();
+    void LimpaCampos();
+
+    void b_CompararClick();
+    void GridCellClick(int linha, int coluna);
+    void b_CheckedClick();
+    void b_UncheckedClick();
+
+    // The operator login window, created for one showing and freed again.
+    // Answers LoginOK.
+    bool PedeLogin();
+
+    // NOT IMPLEMENTED YET: the download request, the return poll, the
+    // database upgrade and the script catalogue. Declared so the window's
+    // commands have their handlers; each does nothing for now.
+    void b_SyncClick();
+    void TimerRetornoTimer();
+    void ExecutaSQL();
+    void b_SQLClick();
+
+    bool buscando() const { return buscaEmCurso; }
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    void montaCorpo();
+    void montaGrade();
+    void montaDetalhe();
+    void habilitaComandos(bool habilitados);
+    void marcaTodas(const QString& valor);
+    // The grid's current row follows the table's record number.
+    void posicionaGrade();
+
+    EstadoNovarel nucleo;
+    QString caminhoExecutavel;
+    QString versaoDaCompilacao;
+    bool mostrada = false;
+    bool buscaEmCurso = false;
+    bool fecharAoTerminar = false;
+};
+
+// The application's main window.
+inline TfrmNovarel* frmNovarel = nullptr;
+
+} // namespace tavik::novarel::janelas

@@ -1,0 +1,80 @@
+// Novarel, the module updater. Started by the suite with the terminal name
+// as its only argument.
+#include "ativacao.h"
+#include "caixamensagem.h"
+#include "core/clientefirebird.h"
+#include "datamodule.h"
+#include "datamoduleon.h"
+#include "dcomponent.h"
+#include "estado.h"
+#include "janelas/relatoerro.h"
+#include "janelas/untnovarel.h"
+#include "platform/instanciaunica.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+using namespace tavik;
+using namespace tavik::novarel;
+
+namespace {
+
+void liberaContainers() {
+    delete janelas::frmNovarel;
+    janelas::frmNovarel = nullptr;
+    delete dc;
+    dc = nullptr;
+    delete DMon;
+    DMon = nullptr;
+    delete DM;
+    DM = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before anything else, whatever the arguments: the database layers
+    // need the client library in the working folder.
+    QString erro;
+    if (!garanteClienteFirebird(QDir::currentPath(), QStringLiteral(":/DLL/GDS32"), &erro)) {
+        std::fprintf(stderr, "Novarel: gds32.dll: %s\n", erro.toLocal8Bit().constData());
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    const QStringList argumentos = QCoreApplication::arguments();
+    const QString terminal = argumentos.size() > 1 ? argumentos.at(1) : QString();
+
+    const QString titulo = QStringLiteral("Atualizador de módulos online");
+    plataforma::InstanciaUnica instancia;
+    if (!instancia.primeira(QStringLiteral("Novarel"), titulo))
+        return 0;
+    if (terminal.isEmpty())
+        return 0;
+
+    // The application's title: the name in the task bar and on message boxes.
+    QCoreApplication::setApplicationName(titulo);
+    ui::instalaCaixasDeMensagem();
+
+    DM = new TDM;
+    DMon = new TDMon;
+    janelas::frmNovarel =
+        new janelas::TfrmNovarel(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()),
+                                 QStringLiteral(NOVAREL_VERSAO));
+    dc = new Tdc;
+
+    janelas::frmNovarel->estado().ParamTerminal = terminal;
+    dc->Terminal = terminal;
+    const bool configurado = janelas::executaRelatandoErro([] { dc->LeConfiguracao(); });
+    if (!configurado || terminacaoPedida()) {
+        liberaContainers();
+        return configurado ? 0 : 1;
+    }
+
+    ui::ativaAoPedido(instancia, janelas::frmNovarel);
+    janelas::frmNovarel->show();
+    const int resultado = app.exec();
+    liberaContainers();
+    return resultado;
+}
