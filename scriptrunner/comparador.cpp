@@ -243,14 +243,7 @@ private:
             const Coluna* ca = a.coluna(c.nome);
             const QByteArray nome = identificador(c.nome);
             if (!ca) {
-                const bool semValor = c.naoNulo && c.padrao.isEmpty() && c.computado.isEmpty() &&
-                                      consultas.temNulos && consultas.temNulos(t.nome, {});
-                instrucao("ALTER TABLE " + tabela + " ADD " + definicaoColuna(c, !semValor));
-                if (semValor)
-                    comentario("Column " + t.nome + "." + c.nome +
-                                   ": NOT NULL without a default; the table has rows, so the "
-                                   "column was added without it",
-                               alter + nome + " SET NOT NULL");
+                adicionaColuna(t, c);
                 continue;
             }
             if (!c.computado.isEmpty() || !ca->computado.isEmpty()) {
@@ -269,7 +262,8 @@ private:
             // default and nullability too: half a change helps nobody.
             bool tipoMantido = false;
             const QByteArray coluna = "Column " + t.nome + "." + c.nome;
-            if (c.dominio != ca->dominio || !(c.tipo == ca->tipo)) {
+            // Columns of one domain change with it (ALTER DOMAIN above).
+            if (c.dominio != ca->dominio || (c.dominio.isEmpty() && !(c.tipo == ca->tipo))) {
                 const QByteArray sql =
                     alter + nome + " TYPE " + tipoDaColuna(c) + colacaoDaColuna(c, pub);
                 // A NOT NULL domain makes the column NOT NULL with it.
@@ -310,16 +304,65 @@ private:
                 else
                     instrucao(sql);
             }
-            if (!op.ignoraPosicoes) {
-                const qsizetype posicaoAlvo = a.colunas.indexOf(*ca);
-                if (posicaoAlvo != i)
-                    instrucao(alter + nome + " POSITION " + QByteArray::number(i + 1));
-            }
         }
         for (const Coluna& ca : a.colunas)
             if (!t.coluna(ca.nome))
                 apenasNoAlvo("Column " + t.nome + "." + ca.nome,
                              "ALTER TABLE " + tabela + " DROP " + identificador(ca.nome));
+        if (!op.ignoraPosicoes)
+            ordena(t, a);
+    }
+
+    // After the change the published columns come first, in their order, and
+    // the columns found only in the target after them.
+    void ordena(const Tabela& t, const Tabela& a) {
+        QList<QByteArray> atual, desejada;
+        for (const Coluna& c : a.colunas)
+            atual.append(c.nome);
+        for (const Coluna& c : t.colunas) {
+            desejada.append(c.nome);
+            if (!a.coluna(c.nome))
+                atual.append(c.nome);
+        }
+        for (const Coluna& c : a.colunas)
+            if (!t.coluna(c.nome))
+                desejada.append(c.nome);
+        if (atual == desejada)
+            return;
+        for (qsizetype i = 0; i < t.colunas.size(); ++i)
+            instrucao("ALTER TABLE " + identificador(t.nome) + " ALTER COLUMN " +
+                      identificador(t.colunas[i].nome) + " POSITION " + QByteArray::number(i + 1));
+    }
+
+    // A NOT NULL column without a default cannot join a table that has rows:
+    // it joins without NOT NULL (or with its domain's own type), and the rest
+    // is left for a person, who first fills the column.
+    void adicionaColuna(const Tabela& t, const Coluna& c) {
+        const QByteArray tabela = identificador(t.nome);
+        const QByteArray alter = "ALTER TABLE " + tabela + " ALTER COLUMN " + identificador(c.nome);
+        const Dominio dominio = pub.dominios.value(c.dominio);
+        const bool semPadrao = c.padrao.isEmpty() && dominio.padrao.isEmpty();
+        const bool precisaValor = c.computado.isEmpty() && semPadrao &&
+                                  (c.naoNulo || dominio.naoNulo) && consultas.temNulos &&
+                                  consultas.temNulos(t.nome, {});
+        if (!precisaValor) {
+            instrucao("ALTER TABLE " + tabela + " ADD " + definicaoColuna(c));
+            return;
+        }
+        Coluna semNaoNulo = c;
+        semNaoNulo.naoNulo = false;
+        if (dominio.naoNulo)
+            semNaoNulo.dominio.clear();
+        instrucao("ALTER TABLE " + tabela + " ADD " + definicaoColuna(semNaoNulo));
+        const QByteArray coluna = "Column " + t.nome + "." + c.nome;
+        if (dominio.naoNulo)
+            comentario(coluna + ": its domain is NOT NULL without a default and the table has "
+                                "rows, so the column was added with the domain's type",
+                       alter + " TYPE " + identificador(c.dominio));
+        if (c.naoNulo)
+            comentario(coluna + ": NOT NULL without a default; the table has rows, so the column "
+                                "was added without it",
+                       alter + " SET NOT NULL");
     }
 
     // ------------------------------------------------------- constraints

@@ -12,8 +12,11 @@ namespace {
 
 // The updater's comparison block: its nine-line template, placeholders
 // replaced in the updater's order.
+const char* const kOpcoesDoAtualizador =
+    "ServerVersion=[VERSAO]; IgnoreColumnPositions; IgnoreIBEObjects";
+
 QByteArray blocoDoAtualizador(const BancoTeste& alvo, const QString& metadados,
-                              const QString& saida) {
+                              const QString& saida, const QByteArray& opcoes) {
     QByteArray t = "execute ibeblock as begin\n"
                    "cbb = 'execute ibeblock (LogMessage variant) as begin "
                    "ibec_progress(LogMessage); end';\n"
@@ -22,11 +25,12 @@ QByteArray blocoDoAtualizador(const BancoTeste& alvo, const QString& metadados,
                    "Password=[PASS]; Names=WIN1252; SqlDialect=3');\n"
                    "try \n"
                    "ibec_CompareMetadata('[SQL_METADATA]', TargetDB, '[SQL_COMPARER]', "
-                   "'ServerVersion=[VERSAO]; IgnoreColumnPositions; IgnoreIBEObjects', cbb);\n"
+                   "'[OPCOES]', cbb);\n"
                    "finally\n"
                    "ibec_CloseConnection(TargetDB);\n"
                    "end;\n"
                    "end;\n";
+    t.replace("[OPCOES]", opcoes);
     const auto p = alvo.parametros();
     const qsizetype dois = p.banco.indexOf(':');
     t.replace("[HOST]", p.banco.left(dois));
@@ -44,11 +48,12 @@ class Comparacao : public ::testing::Test {
 protected:
     // Runs the block over the published metadata; answers the change script
     // written, or the empty text when no file was written.
-    QByteArray compara(const QByteArray& metadados, Execucao* execucao = nullptr) {
+    QByteArray compara(const QByteArray& metadados, Execucao* execucao = nullptr,
+                       const QByteArray& opcoes = kOpcoesDoAtualizador) {
         const QString meta = alvo.escreve(QStringLiteral("DB_metadata.sql"),
                                           "SET SQL DIALECT 3;\nSET NAMES WIN1252;\n" + metadados);
         const QString bloco = alvo.escreve(QStringLiteral("DB_parametros.sql"),
-                                           blocoDoAtualizador(alvo, meta, saida()));
+                                           blocoDoAtualizador(alvo, meta, saida(), opcoes));
         const Execucao e = rodaRunner(bloco);
         if (execucao)
             *execucao = e;
@@ -349,6 +354,47 @@ TEST_F(Comparacao, ChangeScriptNamesTheTargetAndIsReadableByItsOwnerOnly) {
     const QByteArray script = compara("CREATE TABLE A (ID INTEGER);\n");
     EXPECT_TRUE(script.contains("CONNECT '" + alvo.conexao() + "' USER")) << script.constData();
     EXPECT_EQ(QFile::permissions(saida()) & 0x0077, 0) << "group or others may read it";
+}
+
+TEST_F(Comparacao, ColumnOrderFollowsThePublishedOneOnlyWhenAsked) {
+    alvo.executa("CREATE TABLE T (A INTEGER, C INTEGER, X INTEGER);\n"
+                 "INSERT INTO T VALUES (1, 3, 9);\n");
+    const QByteArray publicado = "CREATE TABLE T (C INTEGER, A INTEGER, X INTEGER);\n";
+    EXPECT_EQ(compara(publicado), QByteArray()) << "positions compared although ignored";
+
+    const QByteArray comOrdem = "CREATE TABLE T (A INTEGER, B INTEGER, C INTEGER);\n";
+    const QByteArray script = compara(comOrdem, nullptr, "ServerVersion=FB30");
+    EXPECT_TRUE(semComentarios(script).contains("ALTER TABLE T ALTER COLUMN B POSITION 2"))
+        << script.constData();
+    aplica();
+    // The column found only in the database stays, after the published ones.
+    EXPECT_EQ(alvo.consulta("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE "
+                            "RDB$RELATION_NAME = 'T' ORDER BY RDB$FIELD_POSITION"),
+              (QList<QList<QByteArray>>{{"A"}, {"B"}, {"C"}, {"X"}}));
+    EXPECT_EQ(alvo.consulta("SELECT A, B, C, X FROM T"),
+              (QList<QList<QByteArray>>{{"1", "<null>", "3", "9"}}));
+    EXPECT_FALSE(
+        semComentarios(compara(comOrdem, nullptr, "ServerVersion=FB30")).contains("ALTER"));
+}
+
+TEST_F(Comparacao, NotNullColumnWithoutDefaultJoinsATableWithRowsWithoutNotNull) {
+    alvo.executa("CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\n"
+                 "CREATE TABLE VAZIA (A INTEGER);\n");
+    const QByteArray script =
+        compara("CREATE DOMAIN D_NN AS INTEGER NOT NULL;\n"
+                "CREATE TABLE T (A INTEGER, X D_NN, Y INTEGER NOT NULL, Z D_NN DEFAULT 4);\n"
+                "CREATE TABLE VAZIA (A INTEGER, X D_NN);\n");
+    const QByteArray instrucoes = semComentarios(script);
+    for (const char* esperada :
+         {"ALTER TABLE T ADD X INTEGER;", "ALTER TABLE T ADD Y INTEGER;",
+          "ALTER TABLE T ADD Z D_NN DEFAULT 4;", "ALTER TABLE VAZIA ADD X D_NN;"})
+        EXPECT_TRUE(instrucoes.contains(esperada)) << esperada << "\n" << script.constData();
+    for (const char* comentada : {"-- ALTER TABLE T ALTER COLUMN X TYPE D_NN;",
+                                  "-- ALTER TABLE T ALTER COLUMN Y SET NOT NULL;"})
+        EXPECT_TRUE(script.contains(comentada)) << comentada << "\n" << script.constData();
+    aplica();
+    EXPECT_EQ(alvo.consulta("SELECT A, X, Y, Z FROM T"),
+              (QList<QList<QByteArray>>{{"1", "<null>", "<null>", "4"}}));
 }
 
 } // namespace
