@@ -69,7 +69,11 @@ qsizetype trechoProtegido(const QByteArray& t, qsizetype i) {
 
 } // namespace
 
-LeitorScript::LeitorScript(QByteArray texto) : texto(std::move(texto)) {}
+LeitorScript::LeitorScript(QByteArray texto) : texto(semMarcaDeOrdem(texto)) {}
+
+QByteArray semMarcaDeOrdem(const QByteArray& texto) {
+    return texto.startsWith("\xEF\xBB\xBF") ? texto.mid(3) : texto;
+}
 
 void LeitorScript::avanca(qsizetype n) {
     const qsizetype fim = std::min(pos + n, texto.size());

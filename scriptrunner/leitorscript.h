@@ -38,6 +38,9 @@ private:
     int linha = 1;
 };
 
+// The text without the UTF-8 byte order mark that some editors put first.
+QByteArray semMarcaDeOrdem(const QByteArray& texto);
+
 // The text without its leading blanks and comments, for recognising a
 // statement by its first words.
 QByteArray semComentariosIniciais(const QByteArray& texto);

@@ -3,6 +3,7 @@
 #include "blococomparacao.h"
 #include "comparacao.h"
 #include "executorscript.h"
+#include "leitorscript.h"
 #include "platform/plataforma.h"
 
 #include <QFile>
@@ -62,7 +63,7 @@ int executaPrograma(const QStringList& argumentos, QIODevice& saida, QIODevice& 
                    arquivo.errorString().toLocal8Bit() + "\n");
         return 2;
     }
-    const QByteArray texto = arquivo.readAll();
+    const QByteArray texto = semMarcaDeOrdem(arquivo.readAll());
     arquivo.close();
     const QByteArray nome = argumentos[1].toLocal8Bit();
 

@@ -101,6 +101,15 @@ TEST_F(ExecucaoDeScript, CreateDatabaseThenStatementsGoToIt) {
     EXPECT_FALSE(QFile::exists(novo));
 }
 
+TEST_F(ExecucaoDeScript, WindowsFileWithByteOrderMarkRuns) {
+    const Execucao e = roda("\xEF\xBB\xBFSET SQL DIALECT 3;\r\n" + connectPara(banco) +
+                            "SET TERM ^ ;\r\nCREATE PROCEDURE SP_W RETURNS (R INTEGER) AS\r\n"
+                            "BEGIN\r\n  R = 3;\r\n  SUSPEND;\r\nEND^\r\nSET TERM ; ^\r\n"
+                            "SELECT R FROM SP_W;\r\n");
+    EXPECT_EQ(e.codigo, 0) << e.erro.constData();
+    EXPECT_EQ(e.saida, "3\n");
+}
+
 TEST_F(ExecucaoDeScript, StatementBeforeAnyConnectionFails) {
     const Execucao e = roda("\n\nCREATE TABLE X (ID INTEGER);\n");
     EXPECT_EQ(e.codigo, 1);

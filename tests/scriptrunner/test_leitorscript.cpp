@@ -73,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "SELECT 1 FROM A;\n\nSELECT 2 FROM B\n",
                    {{"SELECT 1 FROM A", 1}, {"SELECT 2 FROM B", 3}}},
         CasoLeitor{"EmptyStatementsSkipped", ";;\n  ;\nCOMMIT;", {{"COMMIT", 3}}},
+        CasoLeitor{"WindowsLineEndsAndByteOrderMark",
+                   "\xEF\xBB\xBFSET TERM ^ ;\r\nCREATE TRIGGER X AS\r\nBEGIN\r\nEND^\r\n"
+                   "SET TERM ; ^\r\nCOMMIT;\r\n",
+                   {{"CREATE TRIGGER X AS\r\nBEGIN\r\nEND", 2}, {"COMMIT", 6}}},
         CasoLeitor{"LineAfterMultiLineComment",
                    "/* a\nb\nc */ SELECT 1\nFROM A;",
                    {{"SELECT 1\nFROM A", 3}}}),
