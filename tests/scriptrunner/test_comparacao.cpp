@@ -345,6 +345,19 @@ TEST_F(Comparacao, TheMetadataScriptsOwnDatabaseStatementsAreNotFollowed) {
     EXPECT_TRUE(script.contains("CREATE TABLE A (")) << script.constData();
 }
 
+TEST_F(Comparacao, RefusedTargetFailsWithoutWritingAFile) {
+    const QString meta =
+        alvo.escreve(QStringLiteral("DB_metadata.sql"), "CREATE TABLE A (ID INTEGER);\n");
+    QByteArray bloco = blocoDoAtualizador(alvo, meta, saida(), kOpcoesDoAtualizador);
+    const QByteArray senha = alvo.parametros().senha;
+    bloco.replace("Password=" + senha + ";", "Password=not-the-password;");
+    const Execucao e = rodaRunner(alvo.escreve(QStringLiteral("DB_parametros.sql"), bloco));
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains("comparison failed")) << e.erro.constData();
+    EXPECT_FALSE(e.erro.contains("not-the-password"));
+    EXPECT_FALSE(QFile::exists(saida()));
+}
+
 TEST_F(Comparacao, ToolObjectsAreLeftOut) {
     alvo.executa("CREATE TABLE IBE$LOG (X INTEGER);\n");
     EXPECT_EQ(compara("CREATE TABLE IBE$VERSION_HISTORY (X INTEGER);\n"), QByteArray());
