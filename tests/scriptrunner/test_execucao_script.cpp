@@ -64,6 +64,7 @@ TEST_F(ExecucaoDeScript, AutoddlOffLeavesDdlToCommitAndRollback) {
     const Execucao e = roda(connectPara(banco) + "SET AUTODDL OFF;\n"
                                                  "CREATE TABLE DESFEITA (ID INTEGER);\n"
                                                  "ROLLBACK;\n"
+                                                 "SET TRANSACTION SNAPSHOT;\n"
                                                  "CREATE TABLE FICA (ID INTEGER);\n"
                                                  "COMMIT;\n");
     ASSERT_EQ(e.codigo, 0) << e.erro.constData();
@@ -108,6 +109,17 @@ TEST_F(ExecucaoDeScript, WindowsFileWithByteOrderMarkRuns) {
                             "SELECT R FROM SP_W;\r\n");
     EXPECT_EQ(e.codigo, 0) << e.erro.constData();
     EXPECT_EQ(e.saida, "3\n");
+}
+
+TEST_F(ExecucaoDeScript, SqlDialectDecidesWhatDoubleQuotesMean) {
+    const Execucao e = roda(connectPara(banco) + "SET SQL DIALECT 1;\n"
+                                                 "SELECT \"texto\" FROM RDB$DATABASE;\n"
+                                                 "SET SQL DIALECT 3;\n"
+                                                 "SELECT \"texto\" FROM RDB$DATABASE;\n");
+    EXPECT_EQ(e.codigo, 1);
+    // Dialect 1 reads a text; dialect 3 a column name, which does not exist.
+    EXPECT_EQ(e.saida, "texto\n");
+    EXPECT_TRUE(e.erro.contains(":5:")) << e.erro.constData();
 }
 
 TEST_F(ExecucaoDeScript, StatementBeforeAnyConnectionFails) {
