@@ -15,6 +15,8 @@ namespace {
 
 // Keeps the window responsive without paying for a repaint per buffer.
 constexpr std::int64_t IntervaloEventosMs = 40;
+// Longest sleep between two looks at the transfer.
+constexpr int EsperaMaximaMs = 20;
 
 std::int64_t agoraMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -89,8 +91,9 @@ QString ClienteFtp::url(const QString& caminhoRemoto) const {
 
 void ClienteFtp::prepara() {
     fecha(false);
+    multi = curl_multi_init();
     curl = curl_easy_init();
-    if (!curl)
+    if (!multi || !curl)
         throw ErroFtp(QStringLiteral("Não foi possível iniciar o cliente FTP"), 0, false);
     const QByteArray usuario = Username.toUtf8();
     const QByteArray senha = Password.toUtf8();
@@ -114,11 +117,36 @@ void ClienteFtp::prepara() {
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limite);
 }
 
-void ClienteFtp::executa(const char* etapa) {
-    Q_UNUSED(etapa);
+int ClienteFtp::roda() {
     erro[0] = '\0';
     ultimoMomento = 0;
-    const CURLcode codigo = curl_easy_perform(curl);
+    // The multi interface with a short wait: libcurl's own blocking loop can
+    // sleep up to a second when a passive reply and the data connection race,
+    // which a package of many small files pays for every file.
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode resultado = CURLE_OK;
+    int rodando = 1;
+    while (rodando) {
+        if (curl_multi_perform(multi, &rodando) != CURLM_OK) {
+            resultado = CURLE_FAILED_INIT;
+            break;
+        }
+        if (rodando && curl_multi_poll(multi, nullptr, 0, EsperaMaximaMs, nullptr) != CURLM_OK) {
+            resultado = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int restantes = 0;
+    while (CURLMsg* mensagem = curl_multi_info_read(multi, &restantes))
+        if (mensagem->msg == CURLMSG_DONE && mensagem->easy_handle == curl)
+            resultado = mensagem->data.result;
+    curl_multi_remove_handle(multi, curl);
+    return resultado;
+}
+
+void ClienteFtp::executa() {
+    const CURLcode codigo = static_cast<CURLcode>(roda());
     if (codigo == CURLE_OK)
         return;
     QString texto = QString::fromUtf8(erro).trimmed();
@@ -141,7 +169,7 @@ void ClienteFtp::Connect() {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
     emTransferencia = false;
     try {
-        executa("connect");
+        executa();
     } catch (...) {
         fecha(false);
         throw;
@@ -162,8 +190,7 @@ std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
     emTransferencia = false;
-    erro[0] = '\0';
-    if (curl_easy_perform(curl) != CURLE_OK)
+    if (roda() != CURLE_OK)
         return -1;
     curl_off_t tamanho = -1;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho) != CURLE_OK)
@@ -189,7 +216,7 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino) {
     }
     emTransferencia = true;
     try {
-        executa("get");
+        executa();
         if (!destino.flush())
             throw ErroFtp(destino.errorString(), 23, false);
     } catch (...) {
@@ -240,7 +267,7 @@ void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) 
         curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     };
     try {
-        executa("put");
+        executa();
     } catch (...) {
         desfaz();
         if (eventos)
@@ -267,10 +294,14 @@ void ClienteFtp::fecha(bool avisar) {
     if (avisar && estava && eventos)
         eventos->FTPStatus(StatusFtp::Desconectando, {});
     if (curl) {
-        // Closing the handle closes its connection, with QUIT when it is
-        // still usable.
         curl_easy_cleanup(curl);
         curl = nullptr;
+    }
+    if (multi) {
+        // Closes the cached control connection, with QUIT when it is still
+        // usable.
+        curl_multi_cleanup(multi);
+        multi = nullptr;
     }
     conectado = false;
     if (avisar && estava && eventos) {

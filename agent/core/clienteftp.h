@@ -5,6 +5,7 @@
 #include <cstdint>
 
 typedef void CURL;
+typedef void CURLM;
 
 namespace tavik::agente {
 
@@ -78,9 +79,15 @@ public:
 private:
     void prepara();
     QString url(const QString& caminhoRemoto) const;
-    void executa(const char* etapa);
+    // Runs the prepared operation; the code libcurl ended it with.
+    int roda();
+    // The same, throwing ErroFtp on failure.
+    void executa();
     void fecha(bool avisar);
 
+    // The control connection lives in the multi handle's cache between
+    // operations; closing the multi handle closes it (with QUIT).
+    CURLM* multi = nullptr;
     CURL* curl = nullptr;
     bool conectado = false;
     ModoTrabalho modo = ModoTrabalho::Leitura;

@@ -9,7 +9,9 @@
 //      footprint with the window up (goal < 1.5)
 //
 // Options: --mib N (size of the large file, 512), --arquivos N (500),
-//          --rodadas N (repetitions of (a), best taken, 3).
+//          --rodadas N (repetitions of (a), best taken, 3),
+//          --servidor pyftpdlib (a private pyftpdlib even when the sandbox's
+//          vsftpd runs; the sandbox's env.sh names it).
 #include "criptografa.h"
 #include "dcomponent.h"
 #include "estado.h"
@@ -80,12 +82,11 @@ struct Servidor {
             return false;
         host = QStringLiteral("127.0.0.1:") +
                QString::fromLatin1(saida.mid(5, saida.indexOf('\n') - 5).trimmed());
-        // The server logs every command; nobody reads it here.
-        processo.setStandardErrorFile(QProcess::nullDevice());
-        processo.closeReadChannel(QProcess::StandardError);
         return true;
     }
     ~Servidor() {
+        if (processo.state() == QProcess::NotRunning)
+            return;
         processo.kill();
         processo.waitForFinished(5000);
     }
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     int mib = 512, quantos = 500, rodadas = 3;
+    QString servidorPedido;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--mib"))
@@ -162,12 +164,24 @@ int main(int argc, char** argv) {
             quantos = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--rodadas"))
             rodadas = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--servidor"))
+            servidorPedido = args[i + 1];
     }
     dc = new Tdc;
 
     QTemporaryDir base;
-    const QString home = base.filePath(QStringLiteral("ftp"));
-    const QString remoto = QStringLiteral("/www/arquivos/atualizacao");
+    // The sandbox's vsftpd when it runs (source the sandbox's env.sh), else
+    // a private pyftpdlib: both tools always meet the same server.
+    const bool vsftpd = servidorPedido != QLatin1String("pyftpdlib") &&
+                        !qEnvironmentVariableIsEmpty("TAVIK_FTP2_HOST");
+    const QString home =
+        vsftpd ? qEnvironmentVariable("TAVIK_FTP2_HOME") : base.filePath(QStringLiteral("ftp"));
+    const QString remoto = QStringLiteral("/www/arquivos/atualizacao/bench-%1")
+                               .arg(QCoreApplication::applicationPid());
+    struct Limpa {
+        QString pasta;
+        ~Limpa() { QDir(pasta).removeRecursively(); }
+    } limpaRemoto{home + remoto};
     QDir().mkpath(home + remoto + "/pequenos");
     {
         // The large file, from a repeated pseudo-random block.
@@ -192,7 +206,12 @@ int main(int argc, char** argv) {
                 QByteArray(512 + (i * 37) % 3584, char('a' + i % 26)));
 
     Servidor servidor;
-    if (!servidor.inicia(home)) {
+    if (vsftpd) {
+        servidor.home = home;
+        servidor.host = qEnvironmentVariable("TAVIK_FTP2_HOST");
+        servidor.usuario = qEnvironmentVariable("TAVIK_FTP2_USER");
+        servidor.senha = qEnvironmentVariable("TAVIK_FTP2_PASSWORD");
+    } else if (!servidor.inicia(home)) {
         std::fprintf(stderr, "could not start the FTP server (scripts/sandbox/ftp.sh serve)\n");
         return 2;
     }
@@ -201,8 +220,8 @@ int main(int argc, char** argv) {
             ("user = \"" + servidor.usuario + ":" + servidor.senha + "\"\n").toUtf8());
     const QString url = QStringLiteral("ftp://") + servidor.host + "/";
     const qint64 bytes = qint64(mib) << 20;
-    std::printf("Tranzel benchmark: pyftpdlib on %s, passive mode, loopback\n\n",
-                qPrintable(servidor.host));
+    std::printf("Tranzel benchmark: %s on %s, passive mode, loopback\n\n",
+                vsftpd ? "vsftpd" : "pyftpdlib", qPrintable(servidor.host));
 
     Agente agente(base.filePath(QStringLiteral("agente")));
     const QString destino = base.filePath(QStringLiteral("destino"));

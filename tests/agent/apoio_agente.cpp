@@ -87,7 +87,9 @@ ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : pasta(std::make_unique<Q
     QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
     if (script.isEmpty())
         script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
-    processo.setProcessChannelMode(QProcess::SeparateChannels);
+    // The server logs every command to stderr; a pipe that nobody reads
+    // would stall it once full.
+    processo.setStandardErrorFile(QProcess::nullDevice());
     processo.start(QStringLiteral("bash"),
                    {script, QStringLiteral("serve"), dados.home, QStringLiteral("0"), dados.usuario,
                     dados.senha, QString::number(bytesPorSegundo)});
@@ -104,8 +106,7 @@ ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : pasta(std::make_unique<Q
     }
     const QByteArray linha = saida.left(saida.indexOf('\n')).trimmed();
     if (!linha.startsWith("PORT ")) {
-        ADD_FAILURE() << "private FTP server did not start: " << saida.constData()
-                      << processo.readAllStandardError().constData();
+        ADD_FAILURE() << "private FTP server did not start: " << saida.constData();
         return;
     }
     dados.host = QStringLiteral("127.0.0.1:") + QString::fromLatin1(linha.mid(5));
