@@ -1,0 +1,132 @@
+// Time of a catalogue search over N published modules whose files are all
+// installed, over the time of reading those N files' versions alone, for
+// N = 200 and N = 2000. The search's own work (two schema queries, the
+// module query, the rows) should stay small next to the file reads, and its
+// cost per module should not grow with N.
+#include "arquivos.h"
+#include "core/buscaatualizacoes.h"
+#include "core/estadonovarel.h"
+#include "datamodule.h"
+#include "datamoduleon.h"
+#include "dcomponent.h"
+#include "estado.h"
+#include "fixture_cena.h"
+#include "funcoes.h"
+#include "support/sandbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tavik;
+using namespace tavik::novarel;
+using namespace tavik::teste;
+
+namespace {
+
+constexpr int kRepeticoes = 7;
+
+// Median of the runs, in milliseconds.
+double mediana(const std::function<void()>& tarefa) {
+    std::vector<double> tempos;
+    for (int i = 0; i < kRepeticoes; ++i) {
+        QElapsedTimer relogio;
+        relogio.start();
+        tarefa();
+        tempos.push_back(static_cast<double>(relogio.nsecsElapsed()) / 1e6);
+    }
+    std::sort(tempos.begin(), tempos.end());
+    return tempos[tempos.size() / 2];
+}
+
+struct Medida {
+    int modulos;
+    double busca;
+    double leituras;
+    int linhas;
+};
+
+Medida mede(QSqlDatabase& my, int n) {
+    const QString pasta = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\N%1\\").arg(n);
+    QList<ModuloPublicado> publicados;
+    QStringList arquivos;
+    for (int i = 0; i < n; ++i) {
+        const QString nome = QStringLiteral("Modulo%1").arg(i, 5, 10, QLatin1Char('0'));
+        const auto build = static_cast<std::uint16_t>(i % 300);
+        // One module in ten has a newer build published.
+        const int publicado = i % 10 == 0 ? build + 1 : build;
+        publicados.append({nome, pasta, QStringLiteral("1.2.0.%1").arg(publicado),
+                           QDateTime(QDate(2024, 6, 1), QTime(8, 0))});
+        arquivos << pasta + nome + QStringLiteral(".exe");
+        gravaExecutavel(nativo(arquivos.last()), {1, 2, 0, build});
+    }
+    QSqlQuery(my).exec(QStringLiteral("DELETE FROM MV_MODULOVERSAO"));
+    publicaModulos(my, publicados);
+
+    EstadoNovarel estado;
+    estado.leConfiguracoes(QStringLiteral("\\Apps\\Novarel"));
+    Medida m{n, 0, 0, 0};
+    m.busca = mediana([&estado] {
+        estado.LimpaCampos();
+        BuscaAtualizacoes(estado).executa(false, false);
+    });
+    m.linhas = estado.cdAtualizacao.RecordCount();
+    int lidas = 0;
+    m.leituras = mediana([&arquivos, &lidas] {
+        lidas = 0;
+        for (const QString& a : arquivos)
+            lidas += VersaoArquivo(a).isEmpty() ? 0 : 1;
+    });
+    if (lidas != n)
+        std::fprintf(stderr, "only %d of %d versions read\n", lidas, n);
+    return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (!sandboxPresente()) {
+        std::fprintf(stderr, "source the sandbox's env.sh first (scripts/sandbox/start.sh)\n");
+        return 2;
+    }
+    Instalacao instalacao;
+    QSqlDatabase fb = firebird();
+    QSqlDatabase my = mariadb();
+    if (!fb.isOpen() || !my.isOpen())
+        return 1;
+    // Equal schema dates: no database rows, only the modules.
+    const QDateTime schema(QDate(2024, 3, 5), QTime(14, 7));
+    preparaCena(fb, my, schema, schema);
+    DM = new TDM;
+    DMon = new TDMon;
+    dc = new Tdc;
+    dc->Terminal = QStringLiteral("CAIXA01");
+    dc->LeConfiguracao();
+
+    std::vector<Medida> medidas;
+    for (int n : {200, 2000})
+        medidas.push_back(mede(my, n));
+
+    std::printf("Novarel catalogue search vs. reading the installed files' versions "
+                "(median of %d runs)\n",
+                kRepeticoes);
+    for (const Medida& m : medidas)
+        std::printf("  %4d modules (%3d rows listed): search %8.2f ms, version reads %8.2f ms, "
+                    "ratio %.2f\n",
+                    m.modulos, m.linhas, m.busca, m.leituras, m.busca / m.leituras);
+    const double porModulo200 = medidas[0].busca / medidas[0].modulos;
+    const double porModulo2000 = medidas[1].busca / medidas[1].modulos;
+    std::printf("  search time per module at 2000 over at 200: %.2f (1.00 = linear)\n",
+                porModulo2000 / porModulo200);
+    std::printf("  goal: ratio at 2000 modules <= 1.50: %s\n",
+                medidas[1].busca / medidas[1].leituras <= 1.5 ? "met" : "NOT met");
+
+    delete dc;
+    delete DMon;
+    delete DM;
+    return 0;
+}
