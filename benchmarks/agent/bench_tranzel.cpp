@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <signal.h>
+#include <sys/prctl.h>
 
 using namespace tavik;
 
@@ -67,6 +68,11 @@ struct Servidor {
         QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
         if (script.isEmpty())
             script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
+        // The server logs every command; nobody reads that here, and a full
+        // pipe would stall it.
+        processo.setStandardErrorFile(QProcess::nullDevice());
+        // The server goes when this process goes, however it ends.
+        processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         processo.start(QStringLiteral("bash"), {script, QStringLiteral("serve"), home,
                                                 QStringLiteral("0"), usuario, senha});
         if (!processo.waitForStarted(10000))
@@ -152,6 +158,7 @@ double curl(const QString& configuracao, const QStringList& argumentos) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     int mib = 512, quantos = 500, rodadas = 3;

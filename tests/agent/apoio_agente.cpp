@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 
 namespace tavik::teste {
 
@@ -90,6 +91,8 @@ ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : pasta(std::make_unique<Q
     // The server logs every command to stderr; a pipe that nobody reads
     // would stall it once full.
     processo.setStandardErrorFile(QProcess::nullDevice());
+    // The server goes when this process goes, however it ends.
+    processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     processo.start(QStringLiteral("bash"),
                    {script, QStringLiteral("serve"), dados.home, QStringLiteral("0"), dados.usuario,
                     dados.senha, QString::number(bytesPorSegundo)});
