@@ -27,6 +27,10 @@ struct Modo {
     bool passivo;
 };
 
+void PrintTo(const Modo& modo, std::ostream* saida) {
+    *saida << modo.nome << (modo.passivo ? " passive" : " active");
+}
+
 struct Execucao {
     int codigo = -1;
     bool terminou = false;
