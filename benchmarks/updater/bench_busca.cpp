@@ -46,8 +46,34 @@ struct Medida {
     int modulos;
     double busca;
     double leituras;
+    double banco;
     int linhas;
 };
+
+// The database part alone: the connections and the three queries, every
+// module row walked and its fields read, nothing else.
+void soBanco() {
+    ConectaOnline();
+    for (const char* sql : {"SELECT SIDB_DATAHORA FROM SIDB_VERSAOMETADATA",
+                            "SELECT MV_NOME, MV_DIRETORIO, MV_VERSAO, MV_DATAHORA FROM "
+                            "MV_MODULOVERSAO ORDER BY MV_NOME"}) {
+        Consulta& c = DMon->QPesquisaTAVIK;
+        c.fecha();
+        c.defineTexto(QString::fromLatin1(sql));
+        c.abre();
+        while (!c.fim()) {
+            c.campo(c.texto().contains(QLatin1String("MV_NOME")) ? QStringLiteral("MV_NOME")
+                                                                 : QStringLiteral("SIDB_DATAHORA"));
+            c.proxima();
+        }
+        c.fecha();
+    }
+    DM->QPesquisa.fecha();
+    DM->QPesquisa.defineTexto(QStringLiteral("SELECT SI_VERSAODB FROM SI_REGISTRO"));
+    DM->QPesquisa.abre();
+    DM->QPesquisa.fecha();
+    DesconectaOnline();
+}
 
 Medida mede(QSqlDatabase& my, int n) {
     const QString pasta = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\N%1\\").arg(n);
@@ -68,7 +94,8 @@ Medida mede(QSqlDatabase& my, int n) {
 
     EstadoNovarel estado;
     estado.leConfiguracoes(QStringLiteral("\\Apps\\Novarel"));
-    Medida m{n, 0, 0, 0};
+    Medida m{n, 0, 0, 0, 0};
+    m.banco = mediana(soBanco);
     m.busca = mediana([&estado] {
         estado.LimpaCampos();
         BuscaAtualizacoes(estado).executa(false, false);
@@ -116,8 +143,9 @@ int main(int argc, char** argv) {
                 kRepeticoes);
     for (const Medida& m : medidas)
         std::printf("  %4d modules (%3d rows listed): search %8.2f ms, version reads %8.2f ms, "
-                    "ratio %.2f\n",
-                    m.modulos, m.linhas, m.busca, m.leituras, m.busca / m.leituras);
+                    "ratio %.2f\n"
+                    "        (connections and queries alone: %.2f ms)\n",
+                    m.modulos, m.linhas, m.busca, m.leituras, m.busca / m.leituras, m.banco);
     const double porModulo200 = medidas[0].busca / medidas[0].modulos;
     const double porModulo2000 = medidas[1].busca / medidas[1].modulos;
     std::printf("  search time per module at 2000 over at 200: %.2f (1.00 = linear)\n",

@@ -97,6 +97,22 @@ QVariant Consulta::campo(const QString& nome) const {
     return semPreenchimentoExtra(registro.field(indice), valor);
 }
 
+int Consulta::indiceCampo(const QString& nome) const {
+    const int indice = query ? query->record().indexOf(nome) : -1;
+    if (indice < 0)
+        throw ErroBanco(QStringLiteral("Campo %1 não encontrado").arg(nome));
+    return indice;
+}
+
+QVariant Consulta::campo(int indice) const {
+    if (!temLinha || !query)
+        return {};
+    const QVariant valor = query->value(indice);
+    if (Conexao::falaMySql(conexao.provedor()))
+        return valor;
+    return semPreenchimentoExtra(query->record().field(indice), valor);
+}
+
 bool Consulta::nulo(const QString& nome) const { return campo(nome).isNull(); }
 
 QString Consulta::texto(const QString& nome) const {

@@ -44,6 +44,12 @@ public:
     // Null reads as 0.
     qint32 inteiro(const QString& nome) const;
 
+    // For loops over many rows: the column's position, looked up once
+    // (ErroBanco when there is no such column), then its value by position
+    // with the same rules as campo(nome).
+    int indiceCampo(const QString& nome) const;
+    QVariant campo(int indice) const;
+
 private:
     void prepara();
 

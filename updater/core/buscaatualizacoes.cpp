@@ -148,19 +148,28 @@ void BuscaAtualizacoes::adicionaModulos() {
     modulos.defineTexto(QStringLiteral("SELECT MV_NOME, MV_DIRETORIO, MV_VERSAO, MV_DATAHORA FROM "
                                        "MV_MODULOVERSAO ORDER BY MV_NOME"));
     modulos.abre();
+    // Columns looked up once: the list may hold thousands of modules.
+    const int colNome = modulos.indiceCampo(QStringLiteral("MV_NOME"));
+    const int colDiretorio = modulos.indiceCampo(QStringLiteral("MV_DIRETORIO"));
+    const int colVersao = modulos.indiceCampo(QStringLiteral("MV_VERSAO"));
+    const int colDataHora = modulos.indiceCampo(QStringLiteral("MV_DATAHORA"));
+    auto texto = [&modulos](int coluna) {
+        const QVariant valor = modulos.campo(coluna);
+        return valor.isNull() ? QString() : valor.toString();
+    };
     while (!modulos.fim()) {
-        const QString nome = modulos.texto(QStringLiteral("MV_NOME"));
-        const QString diretorio = modulos.texto(QStringLiteral("MV_DIRETORIO"));
+        const QString nome = texto(colNome);
+        const QString diretorio = texto(colDiretorio);
+        const QString versao = texto(colVersao);
+        const QVariant dataHora = modulos.campo(colDataHora);
 
         LinhaAtualizacao linha;
         linha.define(Campo::modulo, nome);
         linha.define(Campo::diretorio, diretorio);
         linha.define(Campo::arquivo, diretorio + nome + QStringLiteral(".exe"));
-        linha.define(Campo::online, modulos.texto(QStringLiteral("MV_VERSAO")));
-        if (!modulos.nulo(QStringLiteral("MV_DATAHORA")))
-            linha.define(
-                Campo::data,
-                formataExibicao(modulos.campo(QStringLiteral("MV_DATAHORA")).toDateTime()));
+        linha.define(Campo::online, versao);
+        if (!dataHora.isNull())
+            linha.define(Campo::data, formataExibicao(dataHora.toDateTime()));
         if (arquivoExiste(linha.arquivo())) {
             linha.define(Campo::checked, S);
             linha.define(Campo::tipo, QStringLiteral("Atualização"));

@@ -7,13 +7,30 @@
 
 namespace tavik::novarel::janelas {
 
+namespace {
+// Segoe UI is the suite's font; where it is missing a font of similar
+// widths stands in, so that captions fit where the layout expects them.
+void substitutosSegoe() {
+    static const bool feito = [] {
+        QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                                   {QStringLiteral("Selawik"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                                    QStringLiteral("Nimbus Sans L")});
+        return true;
+    }();
+    Q_UNUSED(feito);
+}
+} // namespace
+
 QFont fonteSegoe(int pontos) {
+    substitutosSegoe();
     QFont fonte(QStringLiteral("Segoe UI"));
     fonte.setPointSize(pontos);
     return fonte;
 }
 
 QFont fonteSegoePixels(int pixels) {
+    substitutosSegoe();
     QFont fonte(QStringLiteral("Segoe UI"));
     fonte.setPixelSize(pixels);
     return fonte;
