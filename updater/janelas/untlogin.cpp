@@ -8,9 +8,11 @@
 #include "navegadorteclas.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
 #include <QValidator>
 
@@ -99,6 +101,12 @@ TfrmLogin::TfrmLogin(bool& loginOK, const CredenciaisOperador& credenciais, QWid
     setTabOrder(b_Cancelar, senha);
 
     navegador = new NavegadorTeclas(this);
+
+    if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+        QRect lugar(QPoint(), size());
+        lugar.moveCenter(tela->availableGeometry().center());
+        move(lugar.topLeft());
+    }
     connect(navegador, &NavegadorTeclas::teclaPressionada, this, &TfrmLogin::teclaNavegador);
 }
 

@@ -131,6 +131,8 @@ void TfrmNovarel::montaGrade() {
     titulos->setFont(fonteSegoe(9));
     titulos->setSectionResizeMode(QHeaderView::Interactive);
     titulos->setHighlightSections(false);
+    // A click on a title selects nothing.
+    titulos->setSectionsClickable(false);
     titulos->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: white; border: none;"
                        " padding: 2px 4px; }"));
