@@ -2,15 +2,24 @@
 // against the sandbox servers, with a few rows of every kind. Writes the
 // window's place on the screen ("WxH+X+Y") into the file named by its first
 // argument once the list is shown, then stays up until it is ended (or 120 s
-// pass). Needs the sandbox's env.sh in the environment.
+// pass). With a folder as second argument it also saves pictures of the
+// login, wait and return windows there. Needs the sandbox's env.sh in the
+// environment.
 #include "arquivos.h"
+#include "core/credenciais.h"
 #include "datamodule.h"
 #include "datamoduleon.h"
 #include "dcomponent.h"
 #include "estado.h"
 #include "fixture_cena.h"
+#include "janelas/untaguarde.h"
+#include "janelas/untlogin.h"
 #include "janelas/untnovarel.h"
+#include "janelas/untretorno.h"
+
 #include "support/sandbox.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QApplication>
 #include <QFile>
@@ -29,6 +38,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString pronto = QString::fromLocal8Bit(argv[1]);
+    const QString pastaJanelas = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     Instalacao instalacao;
     QSqlDatabase fb = firebird();
@@ -65,12 +75,31 @@ int main(int argc, char** argv) {
     dc->LeConfiguracao();
     janela->show();
 
-    QTimer::singleShot(300, janela, [janela, pronto] {
+    QTimer::singleShot(300, janela, [janela, pronto, pastaJanelas] {
         janela->b_Comparar->click();
         // Untick the last module and leave the third row current.
         const int linhas = janela->Grid->model()->rowCount();
         janela->GridCellClick(linhas - 1, 1);
         janela->Grid->setCurrentIndex(janela->Grid->model()->index(2, 1));
+        if (!pastaJanelas.isEmpty()) {
+            using namespace tavik::novarel::janelas;
+            const auto conta = novarel::CredenciaisOperador{};
+            bool loginOK = false;
+            TfrmLogin login(loginOK, conta);
+            login.show();
+            login.usuario->setText(QStringLiteral("MUVO"));
+            login.senha->setText(QStringLiteral("MUVO38"));
+            login.grab().save(pastaJanelas + QStringLiteral("/login.png"));
+            login.hide();
+            TfrmAguarde aguarde;
+            aguarde.show();
+            aguarde.grab().save(pastaJanelas + QStringLiteral("/aguarde.png"));
+            TfrmRetorno retorno(janela);
+            retorno.mLog->appendPlainText(QStringLiteral("Caixa.exe - OK"));
+            retorno.mLog->appendPlainText(QStringLiteral("Gerencial.exe - ERROR"));
+            retorno.show();
+            retorno.grab().save(pastaJanelas + QStringLiteral("/retorno.png"));
+        }
         QTimer::singleShot(500, janela, [janela, pronto] {
             QFile arquivo(pronto);
             if (arquivo.open(QIODevice::WriteOnly)) {

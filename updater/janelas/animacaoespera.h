@@ -22,7 +22,8 @@ protected:
 
 private:
     QTimer relogio;
-    int quadroAtual = 0;
+    // Starts with the blocks already in view.
+    int quadroAtual = 16;
 };
 
 } // namespace tavik::novarel::janelas
