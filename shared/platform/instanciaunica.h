@@ -18,8 +18,7 @@ public:
     ~InstanciaUnica() override;
 
     // True for the first instance of `nome`. Otherwise the running instance
-    // (found by its window title on Windows) is asked to restore and raise
-    // its window, and the answer is false.
+    // is asked to restore and raise its window, and the answer is false.
     bool primeira(const QString& nome, const QString& tituloJanela);
 
 signals:
@@ -27,11 +26,15 @@ signals:
     void ativacaoPedida();
 
 private:
+    // Takes the program's name for this process; false when another
+    // process holds it.
+    bool reservaNome(const QString& nome, const QString& tituloJanela);
+
+    QLocalServer* servidor = nullptr;
 #ifdef _WIN32
     void* mutex = nullptr;
 #else
     std::unique_ptr<QLockFile> trava;
-    QLocalServer* servidor = nullptr;
 #endif
 };
 
