@@ -14,7 +14,7 @@ packages=(
     libgtest-dev googletest
     # sandbox servers and their clients
     firebird3.0-server firebird3.0-utils mariadb-server mariadb-client
-    python3-pyftpdlib
+    python3-pyftpdlib vsftpd curl
     # headless windows and screenshots
     xvfb imagemagick
 )

@@ -110,30 +110,34 @@ INSERT INTO SC_SCRIPT (SC_TIPO, SC_SCRIPT, SC_DESCRICAO, SC_STATUS) VALUES
 EOF
 echo "  vendor registry: contract $cnpj, schema date, 2 modules, 3 scripts"
 
-updater=$build/updater/Novarel
-if [[ -x $updater ]]; then
-    # A real screen when there is one; else a virtual one, so that the
-    # windows can be captured with "import -window root"; else none.
-    if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
-        n=99
-        while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=:$n
-        for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-    elif [[ -z ${DISPLAY:-} ]]; then
-        export QT_QPA_PLATFORM=offscreen
-    fi
-    section "Running $updater $terminal (DISPLAY=${DISPLAY:-none})"
-    "$updater" "$terminal"
-    exit $?
+# A real screen when there is one; else a virtual one, so that the windows
+# can be captured with "import -window root"; else none.
+real_display=${DISPLAY:-}
+if [[ -z ${DISPLAY:-} ]] && command -v Xvfb >/dev/null; then
+    n=99
+    while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=:$n
+    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+elif [[ -z ${DISPLAY:-} ]]; then
+    export QT_QPA_PLATFORM=offscreen
 fi
 
-section "Sandbox is up"
-echo "The updater is not built yet ($updater); the sandbox is ready for it:"
-echo "  TAVIK_DRIVE=$TAVIK_DRIVE"
-sed -n 's/^export /  /p' "$TAVIK_SANDBOX/env.sh"
-if [[ -t 0 ]]; then
-    echo
-    read -r -p "Press Enter (or Ctrl-C) to stop the sandbox. " _ || true
+section "Tranzel on a sample package"
+TAVIK_BUILD_DIR=$build bash scripts/demo-tranzel.sh
+
+updater=$build/updater/Novarel
+section "Running $updater $terminal (DISPLAY=${DISPLAY:-none})"
+if [[ -n $real_display || -t 0 ]]; then
+    "$updater" "$terminal"
+else
+    # Nobody is there to close the window: show that it starts and comes
+    # up with the terminal loaded, then end.
+    timeout 20 "$updater" "$terminal" && rc=0 || rc=$?
+    if ((rc == 124)); then
+        echo "Novarel ran for 20 s without a screen to close it on; stopped."
+    else
+        exit "$rc"
+    fi
 fi
