@@ -52,6 +52,10 @@ TfrmNovarel::TfrmNovarel(const QString& caminhoExecutavel, const QString& versao
 }
 
 TfrmNovarel::~TfrmNovarel() {
+    // The list goes before the child widgets do: the grid must not ask for
+    // it on its way out.
+    dsAtualizacao->desanexa();
+    delete pnlCorpo;
     // The wait window is a child of this one and goes with it.
     if (frmAguarde && frmAguarde->parentWidget() == this)
         frmAguarde = nullptr;
