@@ -27,19 +27,33 @@ using namespace tavik::teste;
 
 namespace {
 
-constexpr int kRepeticoes = 7;
+constexpr int kRepeticoes = 15;
 
-// Median of the runs, in milliseconds.
-double mediana(const std::function<void()>& tarefa) {
-    std::vector<double> tempos;
-    for (int i = 0; i < kRepeticoes; ++i) {
-        QElapsedTimer relogio;
-        relogio.start();
-        tarefa();
-        tempos.push_back(static_cast<double>(relogio.nsecsElapsed()) / 1e6);
-    }
+double ms(const QElapsedTimer& relogio) {
+    return static_cast<double>(relogio.nsecsElapsed()) / 1e6;
+}
+
+double mediana(std::vector<double> tempos) {
     std::sort(tempos.begin(), tempos.end());
     return tempos[tempos.size() / 2];
+}
+
+// Runs the tasks in turn, each once per round, so that a busy moment of
+// the machine weighs on all of them alike; the median of each, in ms.
+std::vector<double> medianas(const std::vector<std::function<void()>>& tarefas) {
+    std::vector<std::vector<double>> tempos(tarefas.size());
+    for (int rodada = 0; rodada < kRepeticoes; ++rodada) {
+        for (std::size_t i = 0; i < tarefas.size(); ++i) {
+            QElapsedTimer relogio;
+            relogio.start();
+            tarefas[i]();
+            tempos[i].push_back(ms(relogio));
+        }
+    }
+    std::vector<double> resultado;
+    for (auto& t : tempos)
+        resultado.push_back(mediana(t));
+    return resultado;
 }
 
 struct Medida {
@@ -95,18 +109,23 @@ Medida mede(QSqlDatabase& my, int n) {
     EstadoNovarel estado;
     estado.leConfiguracoes(QStringLiteral("\\Apps\\Novarel"));
     Medida m{n, 0, 0, 0, 0};
-    m.banco = mediana(soBanco);
-    m.busca = mediana([&estado] {
-        estado.LimpaCampos();
-        BuscaAtualizacoes(estado).executa(false, false);
-    });
-    m.linhas = estado.cdAtualizacao.RecordCount();
     int lidas = 0;
-    m.leituras = mediana([&arquivos, &lidas] {
-        lidas = 0;
-        for (const QString& a : arquivos)
-            lidas += VersaoArquivo(a).isEmpty() ? 0 : 1;
+    const std::vector<double> tempos = medianas({
+        [&estado] {
+            estado.LimpaCampos();
+            BuscaAtualizacoes(estado).executa(false, false);
+        },
+        [&arquivos, &lidas] {
+            lidas = 0;
+            for (const QString& a : arquivos)
+                lidas += VersaoArquivo(a).isEmpty() ? 0 : 1;
+        },
+        soBanco,
     });
+    m.busca = tempos[0];
+    m.leituras = tempos[1];
+    m.banco = tempos[2];
+    m.linhas = estado.cdAtualizacao.RecordCount();
     if (lidas != n)
         std::fprintf(stderr, "only %d of %d versions read\n", lidas, n);
     return m;
