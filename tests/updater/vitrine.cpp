@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
     QTimer::singleShot(300, janela, [janela, pronto, pastaJanelas] {
         janela->b_Comparar->click();
-        // Untick the last module and leave the third row current.
+        // Tick the last module (a new one) and leave the third row current.
         const int linhas = janela->Grid->model()->rowCount();
         janela->GridCellClick(linhas - 1, 1);
         janela->Grid->setCurrentIndex(janela->Grid->model()->index(2, 1));
