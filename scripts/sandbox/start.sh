@@ -141,7 +141,11 @@ fb_isql -i "$TAVIK_REPO/tests/fixtures/firebird/schema.sql" "$fb_conn" ||
 # ----------------------------------------------------------------- MariaDB
 my_log=$SB_MY/mariadbd.err
 sb_log "MariaDB: initialising $SB_MY_DATA"
+# Temporary tables stay in the sandbox: two sandboxes initialising at once
+# in the shared /tmp can trip over each other's files.
+mkdir -p "$SB_MY/tmp"
 mariadb-install-db --no-defaults --user=root --datadir="$SB_MY_DATA" \
+    --tmpdir="$SB_MY/tmp" \
     --auth-root-authentication-method=normal --skip-test-db \
     >"$SB_MY/install.log" 2>&1 || {
     sb_tail "$SB_MY/install.log"
@@ -153,7 +157,7 @@ sb_spawn "$SB_RUN/mariadb.pid" "$SB_MY/mariadbd.out" "$MY_SERVER" --no-defaults 
     --user=root --datadir="$SB_MY_DATA" --socket="$SB_MY_SOCKET" \
     --port="$TAVIK_MY_PORT" --bind-address=127.0.0.1 --skip-name-resolve \
     --character-set-server=utf8mb4 --pid-file="$SB_MY/mariadbd.pid" \
-    --log-error="$my_log"
+    --tmpdir="$SB_MY/tmp" --log-error="$my_log"
 my_pid=$(<"$SB_RUN/mariadb.pid")
 my_root() { mariadb --no-defaults --socket="$SB_MY_SOCKET" -uroot "$@"; }
 my_ready() {
