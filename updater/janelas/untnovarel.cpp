@@ -311,12 +311,6 @@ bool TfrmNovarel::PedeLogin() {
 
 // ---- not implemented yet ------------------------------------------------
 
-void TfrmNovarel::b_SyncClick() {}
-
-void TfrmNovarel::TimerRetornoTimer() {}
-
 void TfrmNovarel::ExecutaSQL() {}
-
-void TfrmNovarel::b_SQLClick() {}
 
 } // namespace tavik::novarel::janelas

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/estadonovarel.h"
+#include "core/pedidodownload.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -64,13 +65,13 @@ public:
     // Answers LoginOK.
     bool PedeLogin();
 
-    // NOT IMPLEMENTED YET: the download request, the return poll, the
-    // database upgrade and the script catalogue. Declared so the window's
-    // commands have their handlers; each does nothing for now.
+    // The download request, its return poll, the database upgrade and the
+    // script catalogue.
     void b_SyncClick();
     void TimerRetornoTimer();
     void ExecutaSQL();
     void b_SQLClick();
+    PedidoDownload& pedido() { return download; }
 
     bool buscando() const { return buscaEmCurso; }
 
@@ -86,8 +87,14 @@ private:
     void marcaTodas(const QString& valor);
     // The grid's current row follows the table's record number.
     void posicionaGrade();
+    // The return handling of a download, once the poll found the return.
+    void TrataRetorno();
+    // Back to idle after a request that could not be handed to the agent.
+    void desisteDoPedido();
+    void voltaAoInicio();
 
     EstadoNovarel nucleo;
+    PedidoDownload download{nucleo};
     QString caminhoExecutavel;
     QString versaoDaCompilacao;
     bool mostrada = false;

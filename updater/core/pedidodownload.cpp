@@ -1,0 +1,160 @@
+#include "pedidodownload.h"
+
+#include "datamodule.h"
+#include "datamoduleon.h"
+#include "estado.h"
+#include "estadonovarel.h"
+#include "funcoes.h"
+#include "platform/plataforma.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tavik::novarel {
+
+namespace {
+
+// A folder set as a native path ("/srv/...") takes "/"; the system's own
+// form takes "\".
+QString junta(const QString& pasta, const QString& nome) {
+    const QChar separador =
+        pasta.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    return pasta + separador + nome;
+}
+
+} // namespace
+
+PedidoDownload::PedidoDownload(EstadoNovarel& estado) : estado(estado) {}
+
+QString PedidoDownload::arquivoPacote() const {
+    return junta(estado.PathPacotes, QStringLiteral("updatedownload.ini"));
+}
+
+QString PedidoDownload::arquivoRetorno() const {
+    return junta(estado.PathRetorno, QStringLiteral("RETORNOupdatedownload.ini"));
+}
+
+QString PedidoDownload::programaAgente() const {
+    return estado.driveExecutavel() +
+           QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe");
+}
+
+QString PedidoDownload::nativo(const QString& caminhoSistema) const {
+    return plataforma::caminhoLocal(caminhoSistema);
+}
+
+bool PedidoDownload::filtraMarcadas() {
+    estado.ScriptPendente = false;
+    TabelaAtualizacao& tabela = estado.cdAtualizacao;
+    tabela.defineFiltrada(false);
+    tabela.defineFiltrada(true);
+    if (tabela.RecordCount() == 0) {
+        tabela.defineFiltrada(false);
+        return false;
+    }
+    return true;
+}
+
+void PedidoDownload::desfazFiltro() {
+    estado.cdAtualizacao.defineFiltrada(false);
+}
+
+ConexaoPacote PedidoDownload::conexao() const {
+    return ConexaoPacote::le(nativo(estado.pastaExecutavel() + QStringLiteral("parametros.ini")));
+}
+
+void PedidoDownload::gravaPacote(const ConexaoPacote& conexao,
+                                 const std::function<void()>& aCadaLinha) {
+    const QString retorno = nativo(arquivoRetorno());
+    if (QFileInfo::exists(retorno))
+        QFile::remove(retorno);
+    leitor = LeitorRetorno(retorno);
+    lido = {};
+    escrito = {};
+    escrito = GravaPacote(nativo(arquivoPacote()), estado.cdAtualizacao, conexao, aCadaLinha);
+    estado.ScriptPendente = !escrito.scripts.empty();
+}
+
+void PedidoDownload::registraAtividade() {
+    GravaLog(IdUsuario, QStringLiteral("ATUALIZOU SISTEMA"));
+}
+
+QString PedidoDownload::argumentoAgente() const {
+    return TextoVazio(NomeTerminal) ? estado.ParamTerminal : NomeTerminal;
+}
+
+bool PedidoDownload::iniciaAgente() {
+    const QString programa = nativo(programaAgente());
+    if (!QFileInfo(programa).isFile())
+        return false;
+    return plataforma::iniciaDesanexado(programaAgente(), {argumentoAgente()});
+}
+
+bool PedidoDownload::retornoPronto() {
+    if (!leitor.existe())
+        return false;
+    std::optional<RetornoDownload> retorno = leitor.le();
+    if (!retorno)
+        return false;
+    lido = std::move(*retorno);
+    return true;
+}
+
+void PedidoDownload::apagaRetorno() {
+    QFile::remove(nativo(arquivoRetorno()));
+}
+
+bool PedidoDownload::preparaAtualizacaoBanco() {
+    if (!estado.ScriptPendente)
+        return false;
+    bool algumBaixado = false;
+    for (const ArquivoDeScript& script : escrito.scripts) {
+        if (lido.ok(script.secao)) {
+            algumBaixado = true;
+            continue;
+        }
+        const QString local = nativo(script.arquivo);
+        if (QFileInfo::exists(local))
+            QFile::remove(local);
+    }
+    return algumBaixado;
+}
+
+bool PedidoDownload::carimbaAtualizacao() {
+    if (!lido.algumOK())
+        return false;
+    carimbaRegistro();
+    carimbaTerminal();
+    return true;
+}
+
+void PedidoDownload::carimbaRegistro() {
+    ConectaOnline();
+    Consulta& sql = DMon->QSqlTAVIK;
+    sql.fecha();
+    sql.defineTexto(QStringLiteral("UPDATE PSCL_CONTRATO SET PSCL_DATAULTATUALIZACAO=CURRENT_DATE "
+                                   "WHERE PSCL_CNPJ=:PSCL_CNPJ"));
+    sql.defineParametro(QStringLiteral("PSCL_CNPJ"), CnpjLoja);
+    try {
+        sql.executa();
+    } catch (...) {
+        sql.fecha();
+        DesconectaOnline();
+        throw;
+    }
+    sql.fecha();
+    DesconectaOnline();
+}
+
+void PedidoDownload::carimbaTerminal() {
+    Consulta& sql = DM->QPesquisa;
+    sql.fecha();
+    sql.defineTexto(
+        QStringLiteral("UPDATE TE_TERMINAL SET TE_DATAHORAULTATUALIZACAO=CURRENT_TIMESTAMP "
+                       "WHERE (TE_ID=:TE_ID) OR (TE_DATAHORAULTATUALIZACAO IS NULL)"));
+    sql.defineParametro(QStringLiteral("TE_ID"), IdTerminal);
+    sql.executa();
+    sql.fecha();
+}
+
+} // namespace tavik::novarel

@@ -1,0 +1,127 @@
+// The main window's download request, its return handling and the script
+// catalogue.
+#include "dcomponent.h"
+#include "dialogos.h"
+#include "estado.h"
+#include "modeloatualizacao.h"
+#include "relatoerro.h"
+#include "untaguarde.h"
+#include "untnovarel.h"
+#include "untretorno.h"
+#include "untsql.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace tavik::novarel::janelas {
+
+void TfrmNovarel::b_SyncClick() {
+    if (buscaEmCurso)
+        return;
+    executaRelatandoErro([this] {
+        if (!download.filtraMarcadas())
+            return;
+        // Without the vendor's connection no package can reach the files:
+        // say so before the operator is asked anything.
+        const ConexaoPacote conexao = download.conexao();
+        if (!conexao.configurada()) {
+            download.desfazFiltro();
+            dialogos::mensagem(
+                QStringLiteral("A conexão com o servidor de atualizações não está configurada "
+                               "(seção CONEXAO de ") +
+                nucleo.pastaExecutavel() + QStringLiteral("parametros.ini)."));
+            return;
+        }
+        dc->MsgDlgSN.Text = QStringLiteral("Deseja realizar sincronização dos itens selecionados?");
+        if (dc->MsgDlgSN.Execute() != dialogos::mrYes) {
+            download.desfazFiltro();
+            return;
+        }
+        // A refused login leaves the list filtered to the ticked rows.
+        if (!PedeLogin())
+            return;
+
+        if (!frmAguarde)
+            frmAguarde = new TfrmAguarde(this);
+        frmAguarde->show();
+        habilitaComandos(false);
+        dsAtualizacao->desanexa();
+        try {
+            download.gravaPacote(conexao, [] { QCoreApplication::processEvents(); });
+        } catch (...) {
+            // Nothing was handed over: the window goes back to the list.
+            habilitaComandos(true);
+            voltaAoInicio();
+            throw;
+        }
+        habilitaComandos(true);
+        download.registraAtividade();
+        if (!download.iniciaAgente()) {
+            desisteDoPedido();
+            return;
+        }
+        TimerRetorno.start();
+    });
+}
+
+void TfrmNovarel::voltaAoInicio() {
+    delete frmAguarde;
+    frmAguarde = nullptr;
+    download.desfazFiltro();
+    nucleo.ScriptPendente = false;
+    dsAtualizacao->anexa();
+    posicionaGrade();
+}
+
+void TfrmNovarel::desisteDoPedido() {
+    // The package stays in the package folder for the agent's next run.
+    voltaAoInicio();
+    dialogos::mensagem(QStringLiteral("Não foi possível iniciar o agente de transferência:\n") +
+                       download.programaAgente());
+}
+
+void TfrmNovarel::TimerRetornoTimer() {
+    TimerRetorno.stop();
+    if (download.retornoPronto())
+        TrataRetorno();
+    else
+        TimerRetorno.start();
+}
+
+void TfrmNovarel::TrataRetorno() {
+    executaRelatandoErro([this] {
+        if (!frmRetorno)
+            frmRetorno = new TfrmRetorno(this);
+        for (const QString& linha : download.retorno().linhas())
+            frmRetorno->mLog->appendPlainText(linha);
+        download.apagaRetorno();
+        if (download.preparaAtualizacaoBanco())
+            ExecutaSQL();
+        // Nothing arrived: nothing to stamp.
+        download.carimbaAtualizacao();
+        delete frmAguarde;
+        frmAguarde = nullptr;
+        dialogos::executaModal(QStringLiteral("frmRetorno"), [] {
+            return frmRetorno->exec() == QDialog::Accepted ? dialogos::mrOk : dialogos::mrCancel;
+        });
+        delete frmRetorno;
+        frmRetorno = nullptr;
+        LimpaCampos();
+    });
+}
+
+void TfrmNovarel::b_SQLClick() {
+    if (buscaEmCurso)
+        return;
+    if (!frmSQL)
+        frmSQL = new TfrmSQL(nucleo, lblRegistro, this);
+    dialogos::executaModal(QStringLiteral("frmSQL"), [] {
+        return frmSQL->exec() == QDialog::Accepted ? dialogos::mrOk : dialogos::mrCancel;
+    });
+    delete frmSQL;
+    frmSQL = nullptr;
+}
+
+} // namespace tavik::novarel::janelas
