@@ -1,6 +1,7 @@
 #include "untnovarel.h"
 
 #include "componentes.h"
+#include "core/atualizacaobanco.h"
 #include "core/buscaatualizacoes.h"
 #include "core/versaoprograma.h"
 #include "delegadogrid.h"
@@ -309,8 +310,37 @@ bool TfrmNovarel::PedeLogin() {
     return nucleo.LoginOK;
 }
 
-// ---- not implemented yet ------------------------------------------------
+void TfrmNovarel::ExecutaSQL() {
+    mIBEBlock->clear();
+    mIBEBlockpadrao->setPlainText(modeloBlocoComparacao());
 
-void TfrmNovarel::ExecutaSQL() {}
+    // The wait window stays on screen while the backup and the runner work;
+    // one already shown by the caller is left to the caller.
+    const bool aguardeProprio = !frmAguarde;
+    if (aguardeProprio)
+        frmAguarde = new TfrmAguarde(this);
+    frmAguarde->show();
+    frmAguarde->raise();
+
+    AtualizacaoBanco atualizacao(nucleo);
+    atualizacao.modelo = mIBEBlockpadrao->toPlainText();
+    // Paints and timers go on; clicks and keys wait, so no command starts
+    // in the middle of the upgrade.
+    atualizacao.aguardando = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    atualizacao.trazParaFrente = [this] {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    };
+    atualizacao.ExecutaSQL();
+
+    if (aguardeProprio && frmAguarde) {
+        delete frmAguarde;
+        frmAguarde = nullptr;
+    }
+}
 
 } // namespace tavik::novarel::janelas
