@@ -1,0 +1,294 @@
+// The main window's download request and its refusals, the return handling's
+// stamps, and the script catalogue, against the sandbox servers.
+#include "core/pedidodownload.h"
+#include "dialogos.h"
+#include "estado.h"
+#include "fixture_download.h"
+#include "ini/arquivoini.h"
+#include "janelas/modeloatualizacao.h"
+#include "janelas/modeloscript.h"
+#include "janelas/untaguarde.h"
+#include "janelas/untsql.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace tavik;
+using namespace tavik::novarel;
+using namespace tavik::novarel::janelas;
+using namespace tavik::teste;
+
+namespace {
+
+const QString kPergunta = QStringLiteral("Deseja realizar sincronização dos itens selecionados?");
+
+class PedidoNaJanela : public DownloadNaJanela {
+protected:
+    void SetUp() override {
+        DownloadNaJanela::SetUp();
+        if (HasFatalFailure())
+            return;
+        poeLinha("Caixa", "Atualização", "\\Tavik_Sistemas\\Sistemas\\Caixa.exe", "S");
+        poeLinha("Estoque", "Novo", "\\Tavik_Sistemas\\Sistemas\\Estoque.exe", "N");
+        poeLinha("IBEScript | Tools", "Tools",
+                 "\\Tavik_Sistemas\\Ferramentas\\IBExpert\\IBEScript.exe", "S");
+        dialogos::limpaHistorico();
+    }
+    int linhasNaGrade() const { return janela->Grid->model()->rowCount(); }
+};
+
+} // namespace
+
+TEST_F(PedidoNaJanela, NothingTickedChangesNothingAndShowsNothing) {
+    janela->b_UncheckedClick();
+    janela->b_Sync->click();
+    EXPECT_TRUE(dialogos::historico().isEmpty()) << dialogos::historico().join('|').toStdString();
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(linhasNaGrade(), 3);
+    EXPECT_FALSE(QFileInfo::exists(pacote()));
+    EXPECT_EQ(frmAguarde, nullptr);
+}
+
+TEST_F(PedidoNaJanela, AnsweringNoLeavesEveryRowAndWritesNothing) {
+    dialogos::defineProximaResposta(dialogos::mrNo);
+    janela->b_Sync->click();
+    EXPECT_EQ(dialogos::historico(), QStringList{kPergunta});
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(linhasNaGrade(), 3);
+    EXPECT_FALSE(QFileInfo::exists(pacote()));
+    EXPECT_TRUE(historicosDeAtividade().isEmpty());
+    EXPECT_FALSE(janela->TimerRetorno.isActive());
+}
+
+TEST_F(PedidoNaJanela, ACancelledLoginLeavesOnlyTheTickedRowsInView) {
+    dialogos::defineProximaResposta(dialogos::mrYes);
+    dialogos::defineProximaResposta(dialogos::mrCancel);
+    janela->b_Sync->click();
+    EXPECT_EQ(dialogos::historico(), (QStringList{kPergunta, QStringLiteral("frmLogin")}));
+    EXPECT_FALSE(janela->estado().LoginOK);
+    EXPECT_TRUE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(linhasNaGrade(), 2);
+    EXPECT_FALSE(QFileInfo::exists(pacote()));
+    EXPECT_TRUE(historicosDeAtividade().isEmpty());
+    EXPECT_EQ(frmAguarde, nullptr);
+}
+
+TEST_F(PedidoNaJanela, WithoutTheFtpConnectionSettingNothingIsAsked) {
+    ArquivoIni(nativo(QStringLiteral("\\Apps\\parametros.ini")))
+        .apagaSecao(QStringLiteral("CONEXAO"));
+    janela->b_Sync->click();
+    ASSERT_EQ(dialogos::historico().size(), 1);
+    EXPECT_TRUE(dialogos::historico()[0].contains(QStringLiteral("CONEXAO")));
+    EXPECT_TRUE(dialogos::historico()[0].contains(QStringLiteral("\\Apps\\parametros.ini")));
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_FALSE(QFileInfo::exists(pacote()));
+}
+
+TEST_F(PedidoNaJanela, AnAgentThatCannotStartIsReportedAndTheWindowGoesBackToIdle) {
+    // No Tranzel installed on this drive.
+    dialogos::defineProximaResposta(dialogos::mrYes);
+    dialogos::defineProximaResposta(dialogos::mrOk);
+    janela->b_Sync->click();
+    const QStringList vistos = dialogos::historico();
+    ASSERT_EQ(vistos.size(), 3) << vistos.join('|').toStdString();
+    EXPECT_EQ(vistos[2], QStringLiteral("Não foi possível iniciar o agente de transferência:\n"
+                                        "\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe"));
+    EXPECT_EQ(frmAguarde, nullptr);
+    EXPECT_FALSE(janela->TimerRetorno.isActive());
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(linhasNaGrade(), 3);
+    EXPECT_TRUE(janela->b_Sync->isEnabled());
+    // The request itself was made: its package waits for a later run.
+    const ArquivoIni escrito(pacote());
+    EXPECT_EQ(escrito.secoes(), (QStringList{"Caixa", "IBEScript | Tools", "CONEXAO"}));
+    EXPECT_EQ(escrito.leTexto("CONEXAO", "host"), cifraPacote(QStringLiteral("ftp.invalid")));
+    EXPECT_EQ(historicosDeAtividade(), QStringList{"ATUALIZOU SISTEMA|3|11"});
+}
+
+// ---- the stamps ---------------------------------------------------------
+
+class CarimbosDoRetorno : public DownloadNaJanela {
+protected:
+    void SetUp() override {
+        DownloadNaJanela::SetUp();
+        if (HasFatalFailure())
+            return;
+        executa(fb, QStringLiteral(
+                        "INSERT INTO TE_TERMINAL (TE_ID, TE_NOMETERMINAL) VALUES (12, 'SEM')"));
+        executa(fb,
+                QStringLiteral("INSERT INTO TE_TERMINAL (TE_ID, TE_NOMETERMINAL, "
+                               "TE_DATAHORAULTATUALIZACAO) VALUES (13, 'ANTIGO', ?)"),
+                {antigo});
+        estado->PathPacotes = QStringLiteral("\\Tavik_Sistemas\\Pacotes");
+        estado->PathRetorno = QStringLiteral("\\Tavik_Sistemas\\Retorno");
+        pedido = std::make_unique<PedidoDownload>(*estado);
+        LinhaAtualizacao l;
+        l.define(Campo::checked, QStringLiteral("S"));
+        l.define(Campo::modulo, QStringLiteral("Caixa"));
+        l.define(Campo::arquivo, QStringLiteral("\\S\\Caixa.exe"));
+        estado->cdAtualizacao.Append(l);
+        l.define(Campo::modulo, QStringLiteral("Estoque"));
+        estado->cdAtualizacao.Append(l);
+        ASSERT_TRUE(pedido->filtraMarcadas());
+        pedido->gravaPacote(ConexaoPacote{"AA", "BB", "CC"});
+    }
+    void retorna(const QByteArray& conteudo) {
+        gravaArquivo(retorno(), conteudo);
+        ASSERT_TRUE(pedido->retornoPronto());
+    }
+    const QDateTime antigo{QDate(2020, 1, 2), QTime(3, 4, 5)};
+    std::unique_ptr<PedidoDownload> pedido;
+};
+
+TEST_F(CarimbosDoRetorno, OneFileThatArrivedStampsTheContractAndTheTerminals) {
+    retorna("[Caixa]\r\nstatus=ERROR\r\n[Estoque]\r\nstatus=OK\r\n");
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-2);
+    EXPECT_TRUE(pedido->carimbaAtualizacao());
+    EXPECT_EQ(carimboRegistro(), QDate::currentDate());
+    EXPECT_GE(carimboTerminal(11), antes);
+    // Other terminals never stamped get the stamp too; a stamped one keeps it.
+    EXPECT_GE(carimboTerminal(12), antes);
+    EXPECT_EQ(carimboTerminal(13), antigo);
+    QSqlQuery outro(my);
+    outro.exec(QStringLiteral("SELECT PSCL_DATAULTATUALIZACAO FROM PSCL_CONTRATO WHERE "
+                              "PSCL_CNPJ='99.999.999/0001-99'"));
+    ASSERT_TRUE(outro.next());
+    EXPECT_TRUE(outro.value(0).isNull());
+}
+
+TEST_F(CarimbosDoRetorno, NoFileThatArrivedStampsNothing) {
+    retorna("[Caixa]\r\nstatus=ERROR\r\n[Estoque]\r\nstatus=\r\n");
+    EXPECT_FALSE(pedido->carimbaAtualizacao());
+    EXPECT_FALSE(carimboRegistro().isValid());
+    EXPECT_FALSE(carimboTerminal(11).isValid());
+    EXPECT_FALSE(carimboTerminal(12).isValid());
+    EXPECT_EQ(carimboTerminal(13), antigo);
+}
+
+// ---- the script catalogue -----------------------------------------------
+
+class CatalogoNaJanela : public DownloadNaJanela {
+protected:
+    void SetUp() override {
+        DownloadNaJanela::SetUp();
+        if (HasFatalFailure())
+            return;
+        poeLinha("Caixa", "Atualização", "\\Tavik_Sistemas\\Sistemas\\Caixa.exe", "S");
+        poeLinha("Estoque", "Novo", "\\Tavik_Sistemas\\Sistemas\\Estoque.exe", "N");
+        janela->lblRegistro->setText(QStringLiteral("Total de registros: 2"));
+        dialogos::limpaHistorico();
+    }
+    void publicaScript(int id, const QString& nome, const QString& status) {
+        executa(
+            my,
+            QStringLiteral("INSERT INTO SC_SCRIPT (SC_ID, SC_TIPO, SC_SCRIPT, SC_DESCRICAO, "
+                           "SC_STATUS) VALUES (?,?,?,?,?)"),
+            {id, QStringLiteral("Correção"), nome, QStringLiteral("Descrição de ") + nome, status});
+    }
+    // Opens the catalogue and runs `acao` on it while it is shown.
+    void abreCatalogo(const std::function<void(TfrmSQL&)>& acao) {
+        bool visto = false;
+        QTimer::singleShot(0, janela.get(), [&] {
+            visto = true;
+            if (!frmSQL) {
+                ADD_FAILURE() << "no catalogue window";
+                return;
+            }
+            TfrmSQL& catalogo = *frmSQL;
+            acao(catalogo);
+            if (frmSQL && frmSQL->isVisible())
+                frmSQL->b_Fechar->click();
+        });
+        janela->b_SQL->click();
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(frmSQL, nullptr);
+    }
+    void clicaDuasVezes(TfrmSQL& catalogo, int linha) {
+        const QRect celula =
+            catalogo.Grid->visualRect(catalogo.dsSQL->index(linha, ModeloScript::ColScript));
+        QTest::mouseClick(catalogo.Grid->viewport(), Qt::LeftButton, {}, celula.center());
+        QTest::mouseDClick(catalogo.Grid->viewport(), Qt::LeftButton, {}, celula.center());
+    }
+    QStringList modulosPrincipais() const {
+        QStringList nomes;
+        for (const auto& l : janela->estado().cdAtualizacao.linhasArmazenadas())
+            nomes << l.modulo();
+        return nomes;
+    }
+};
+
+TEST_F(CatalogoNaJanela, ListsOnlyActiveScriptsInIdOrderWithStripes) {
+    publicaScript(30, "terceiro.sql", "A");
+    publicaScript(10, "primeiro.sql", "A");
+    publicaScript(20, "inativo.sql", "I");
+    abreCatalogo([&](TfrmSQL& catalogo) {
+        EXPECT_EQ(catalogo.windowTitle(), QStringLiteral("SCRIPTS"));
+        EXPECT_EQ(catalogo.size(), QSize(565, 472));
+        ASSERT_EQ(catalogo.dsSQL->rowCount(), 2);
+        EXPECT_EQ(catalogo.dsSQL->linhas()[0].script, QStringLiteral("primeiro.sql"));
+        EXPECT_EQ(catalogo.dsSQL->linhas()[1].script, QStringLiteral("terceiro.sql"));
+        EXPECT_EQ(catalogo.dsSQL->linhas()[0].tipo, QStringLiteral("Correção"));
+        EXPECT_EQ(catalogo.dsSQL->linhas()[0].descricao,
+                  QStringLiteral("Descrição de primeiro.sql"));
+        EXPECT_EQ(catalogo.lblRegistro->text(), QStringLiteral("Total de registro(s): 2"));
+        EXPECT_EQ(catalogo.Grid->currentIndex().row(), 0);
+        const QColor primeira =
+            catalogo.dsSQL->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+        const QColor segunda =
+            catalogo.dsSQL->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+        EXPECT_EQ(primeira, QColor(Qt::white));
+        EXPECT_EQ(segunda, QApplication::palette().color(QPalette::Button));
+        EXPECT_EQ(catalogo.dsSQL->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  QStringLiteral("Nome"));
+    });
+    EXPECT_EQ(modulosPrincipais(), (QStringList{"Caixa", "Estoque"}));
+}
+
+TEST_F(CatalogoNaJanela, AnsweringNoLeavesTheListAndTheCatalogueOpen) {
+    publicaScript(1, "corrige_estoque.sql", "A");
+    bool abertoDepois = false;
+    abreCatalogo([&](TfrmSQL& catalogo) {
+        dialogos::defineProximaResposta(dialogos::mrNo);
+        clicaDuasVezes(catalogo, 0);
+        abertoDepois = catalogo.isVisible();
+    });
+    EXPECT_EQ(dialogos::historico(),
+              (QStringList{QStringLiteral("frmSQL"),
+                           QStringLiteral("Deseja importar o script corrige_estoque.sql?")}));
+    EXPECT_TRUE(abertoDepois);
+    EXPECT_EQ(modulosPrincipais(), (QStringList{"Caixa", "Estoque"}));
+    EXPECT_EQ(janela->lblRegistro->text(), QStringLiteral("Total de registros: 2"));
+}
+
+TEST_F(CatalogoNaJanela, ImportingReplacesEveryRowWithTheScriptRow) {
+    publicaScript(1, "vendas_dia.sql", "A");
+    publicaScript(2, "corrige_estoque.sql", "A");
+    abreCatalogo([&](TfrmSQL& catalogo) {
+        dialogos::defineProximaResposta(dialogos::mrYes);
+        clicaDuasVezes(catalogo, 1);
+        EXPECT_FALSE(catalogo.isVisible());
+    });
+    EXPECT_EQ(modulosPrincipais(), QStringList{"corrige_estoque.sql"});
+    const LinhaAtualizacao& l = janela->estado().cdAtualizacao.linhasArmazenadas()[0];
+    EXPECT_EQ(l.tipo(), QStringLiteral("SCRIPT"));
+    EXPECT_EQ(l.checked(), QStringLiteral("S"));
+    EXPECT_EQ(l.script(), QStringLiteral("S"));
+    EXPECT_EQ(l.arquivo(), janela->estado().ArqScript);
+    EXPECT_EQ(janela->lblRegistro->text(), QStringLiteral("Total de registro(s): 1"));
+    EXPECT_EQ(janela->Grid->model()->rowCount(), 1);
+}
+
+TEST_F(CatalogoNaJanela, AnEmptyCatalogueCountsZeroAndImportsNothing) {
+    abreCatalogo([&](TfrmSQL& catalogo) {
+        EXPECT_EQ(catalogo.lblRegistro->text(), QStringLiteral("Total de registro(s): 0"));
+        catalogo.GridDblClick();
+    });
+    EXPECT_EQ(dialogos::historico(), QStringList{QStringLiteral("frmSQL")});
+    EXPECT_EQ(modulosPrincipais(), (QStringList{"Caixa", "Estoque"}));
+}
