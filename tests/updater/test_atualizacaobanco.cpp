@@ -11,12 +11,16 @@
 #include "support/ambiente.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
+#include <ostream>
 
 using namespace tavik;
 using namespace tavik::teste;
@@ -271,6 +275,10 @@ struct CasoFalhaRunner {
     bool esperaBackup;
 };
 
+void PrintTo(const CasoFalhaRunner& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
+
 class FalhaDoRunner : public AtualizacaoNoServidor,
                       public ::testing::WithParamInterface<CasoFalhaRunner> {};
 
@@ -321,6 +329,10 @@ struct CasoFalhaBackup {
     const char* banco; // replaces ConfDatabase when given
     const char* senha; // replaces ConfSenha when given
 };
+
+void PrintTo(const CasoFalhaBackup& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class FalhaDoBackup : public AtualizacaoNoServidor,
                       public ::testing::WithParamInterface<CasoFalhaBackup> {};
@@ -382,6 +394,48 @@ INSTANTIATE_TEST_SUITE_P(Formas, ServicoDeBackup,
                                      c = '_';
                              return nome;
                          });
+
+// A backup that takes a while: the call returns only once the server has
+// finished it, and the window is kept alive meanwhile.
+TEST_F(AtualizacaoNoServidor, LongBackupIsWaitedFor) {
+    alvo->executa(
+        "CREATE TABLE GRANDE (ID INTEGER NOT NULL, TEXTO VARCHAR(1000));\n"
+        "COMMIT;\n"
+        "SET TERM ^;\n"
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+        "  WHILE (I < 20000) DO BEGIN\n"
+        "    INSERT INTO GRANDE VALUES (:I, LPAD('', 1000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1;\n"
+        "  END\n"
+        "END^\n"
+        "SET TERM ;^\n"
+        "COMMIT;\n");
+    const QString arquivoGbk = alvo->pasta() + QStringLiteral("/grande.gbk");
+    BackupFirebird servico;
+    int esperasBackup = 0;
+    servico.aguardando = [&] { ++esperasBackup; };
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_NO_THROW(servico.executa({ConfHost, ConfUsuario, ConfSenha, ConfDatabase, arquivoGbk}));
+    const qint64 ms = relogio.elapsed();
+    // The window is served every few hundredths of a second while it lasts.
+    EXPECT_GE(esperasBackup, ms / 80) << ms << " ms";
+    std::cout << "backup of 20000 rows of 1000 characters: " << ms << " ms, " << esperasBackup
+              << " waits, " << QFileInfo(arquivoGbk).size() / 1024 << " KiB\n";
+
+    const QString restaurado = alvo->pasta() + QStringLiteral("/grande.fdb");
+    const auto [codigo, saida] = restaura(arquivoGbk, restaurado);
+    ASSERT_EQ(codigo, 0) << saida.constData();
+    script::ParametrosConexao p = alvo->parametros();
+    p.banco = variavel("TAVIK_FB_HOST").toLocal8Bit() + ':' + QFile::encodeName(restaurado);
+    auto banco = script::Banco::conecta(p);
+    {
+        script::Transacao tr(*banco);
+        const auto r = script::executa(*banco, tr, "SELECT COUNT(*) FROM GRANDE");
+        EXPECT_EQ(r.linhas.value(0).value(0).value_or("?").trimmed(), "20000");
+        tr.confirma();
+    }
+    banco->apaga();
+}
 
 // A backup the server cannot make raises, whether the start or the run of
 // the service fails.

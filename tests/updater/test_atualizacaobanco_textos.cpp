@@ -2,7 +2,9 @@
 #include "core/scriptsbanco.h"
 
 #include <QStringList>
+#include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace tavik::novarel;
 
@@ -52,6 +54,10 @@ struct CasoPreenchimento {
     const char* texto;
     const char* esperado;
 };
+
+void PrintTo(const CasoPreenchimento& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class Preenchimento : public ::testing::TestWithParam<CasoPreenchimento> {};
 
@@ -108,6 +114,10 @@ struct CasoHost {
     const char* gerenciador;
 };
 
+void PrintTo(const CasoHost& caso, std::ostream* saida) {
+    *saida << '"' << caso.host << '"';
+}
+
 class GerenciadorServicos : public ::testing::TestWithParam<CasoHost> {};
 
 TEST_P(GerenciadorServicos, LocalOnlyForLocalhostOrTheExactLoopbackAddress) {
@@ -124,4 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Hosts, GerenciadorServicos,
                                            CasoHost{" 127.0.0.1", " 127.0.0.1:service_mgr"},
                                            CasoHost{"localhost/3050", "localhost/3050:service_mgr"},
                                            CasoHost{"::1", "::1:service_mgr"},
-                                           CasoHost{"servidor", "servidor:service_mgr"}));
+                                           CasoHost{"servidor", "servidor:service_mgr"}),
+                         [](const auto& info) {
+                             std::string nome;
+                             for (const char c : std::string(info.param.host))
+                                 nome += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return std::to_string(info.index) + "_" + nome;
+                         });
