@@ -200,7 +200,22 @@ TEST_F(AtualizacaoNoServidor, CatalogueScriptRunsAloneAndIsDeletedAfterwards) {
     EXPECT_GT(esperas, 0) << "the window was not kept alive while the runner worked";
 }
 
-TEST_F(AtualizacaoNoServidor, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsTheVersion) {
+// The installation's host in its TCP form (the sandbox's "127.0.0.1/port")
+// and in the local form, where the backup goes through the local service
+// manager.
+class AtualizacaoPorHost : public AtualizacaoNoServidor,
+                           public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        AtualizacaoNoServidor::SetUp();
+        if (HasFatalFailure() || GetParam() == std::string("sandbox"))
+            return;
+        ConfHost = QString::fromLatin1(GetParam());
+        ConectaBanco();
+    }
+};
+
+TEST_P(AtualizacaoPorHost, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsTheVersion) {
     escreve(QStringLiteral("DB_metadata.sql"), kEsquemaPublicado);
     escreve(QStringLiteral("DB_transmissao.sql"),
             kConnect + "INSERT INTO PE_PEDIDO (PE_ID, PE_IDCLIENTE, PE_VALOR) "
@@ -257,6 +272,9 @@ TEST_F(AtualizacaoNoServidor, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecor
     EXPECT_EQ(trazidas, 1);
     EXPECT_GT(esperas, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, AtualizacaoPorHost, ::testing::Values("sandbox", "localhost"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(AtualizacaoNoServidor, NeitherFileDoesNothing) {
     EXPECT_EQ(executa(), AtualizacaoBanco::Resultado::Nenhum);
