@@ -146,6 +146,7 @@ protected:
         atualizacao.trazParaFrente = [this] { ++trazidas; };
         const auto resultado = atualizacao.ExecutaSQL();
         backup = atualizacao.arquivoBackup();
+        motivo = atualizacao.motivoFalha();
         return resultado;
     }
 
@@ -174,6 +175,7 @@ protected:
     std::unique_ptr<BancoTeste> alvo;
     novarel::EstadoNovarel estado;
     QString backup;
+    QString motivo;
     int esperas = 0;
     int trazidas = 0;
 };
@@ -185,7 +187,7 @@ TEST_F(AtualizacaoNoServidor, CatalogueScriptRunsAloneAndIsDeletedAfterwards) {
     // A schema download waiting beside it does not run.
     escreve(QStringLiteral("DB_metadata.sql"), kEsquemaPublicado);
 
-    EXPECT_EQ(executa(), AtualizacaoBanco::Resultado::ScriptExecutado);
+    EXPECT_EQ(executa(), AtualizacaoBanco::Resultado::ScriptExecutado) << motivo.toStdString();
 
     EXPECT_EQ(alvo->valor("SELECT CL_NOME FROM CL_CLIENTE WHERE CL_ID = 10"), "Pelo catálogo");
     EXPECT_FALSE(existe(QStringLiteral("DB_script.sql"))) << "the password stayed on disk";
@@ -223,8 +225,7 @@ TEST_P(AtualizacaoPorHost, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsT
     // Left by an earlier run: not this run's change script.
     escreve(QStringLiteral("DB_comparer.sql"), kConnect + "DROP TABLE CL_CLIENTE;\nCOMMIT;\n");
 
-    ASSERT_EQ(executa(), AtualizacaoBanco::Resultado::EsquemaAtualizado)
-        << dialogos::historico().join('\n').toStdString();
+    ASSERT_EQ(executa(), AtualizacaoBanco::Resultado::EsquemaAtualizado) << motivo.toStdString();
     EXPECT_TRUE(dialogos::historico().isEmpty());
 
     // New table and column, old rows intact, the transmission script's row.

@@ -72,6 +72,7 @@ AtualizacaoBanco::AtualizacaoBanco(const EstadoNovarel& estado) : estado(estado)
 AtualizacaoBanco::Resultado AtualizacaoBanco::ExecutaSQL() {
     conexao = ConexaoLocal{ConfHost, ConfDatabase, ConfUsuario, ConfSenha};
     backup.clear();
+    motivo.clear();
     try {
         if (existe(estado.ArqScript)) {
             executaScript();
@@ -82,9 +83,12 @@ AtualizacaoBanco::Resultado AtualizacaoBanco::ExecutaSQL() {
             return Resultado::EsquemaAtualizado;
         }
         return Resultado::Nenhum;
-    } catch (...) {
+    } catch (const std::exception& erro) {
         // Whatever failed (a file, the service manager, the runner, the
         // database), the operator gets the one message.
+        motivo = QString::fromStdString(erro.what());
+    } catch (...) {
+        motivo = QStringLiteral("erro desconhecido");
     }
     if (dc) {
         dc->MsgDlgOK.Text = kMensagemFalha;

@@ -51,6 +51,9 @@ public:
 
     // The backup file of the last schema upgrade, in the system's form.
     QString arquivoBackup() const { return backup; }
+    // Why the last run failed, for diagnosis; the operator sees only the
+    // one message.
+    QString motivoFalha() const { return motivo; }
 
 private:
     void executaScript();
@@ -66,6 +69,7 @@ private:
     const EstadoNovarel& estado;
     ConexaoLocal conexao;
     QString backup;
+    QString motivo;
 };
 
 } // namespace tavik::novarel

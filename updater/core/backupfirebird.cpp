@@ -80,19 +80,14 @@ private:
 // backup is still running. An error of the backup comes back as the error
 // status of the query that reaches the end of its output.
 void acompanha(isc_svc_handle* servico, QStringList& linhas) {
-    // The timeout item: a 2-byte length, then the seconds in 4 bytes.
-    QByteArray envio;
-    envio += static_cast<char>(isc_info_svc_timeout);
-    envio += QByteArray("\x04\x00", 2);
-    for (int i = 0; i < 4; ++i)
-        envio += static_cast<char>(i == 0 ? 1 : 0);
+    // The timeout item: a 2-byte length, then one second in 4 bytes.
+    const char envio[] = {static_cast<char>(isc_info_svc_timeout), 4, 0, 1, 0, 0, 0};
     const char pedido[] = {static_cast<char>(isc_info_svc_line)};
     std::vector<char> resposta(16384);
 
     for (;;) {
         ISC_STATUS_ARRAY status{};
-        if (isc_service_query(status, servico, nullptr, static_cast<unsigned short>(envio.size()),
-                              envio.constData(), sizeof pedido, pedido,
+        if (isc_service_query(status, servico, nullptr, sizeof envio, envio, sizeof pedido, pedido,
                               static_cast<unsigned short>(resposta.size()), resposta.data()))
             throw ErroBackup(textoDoStatus(status).toStdString());
 
