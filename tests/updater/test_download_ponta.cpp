@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -97,7 +98,8 @@ private:
         }
     }
     QTimer relogio;
-    QWidget* ultimo = nullptr;
+    // A window freed meanwhile lets its address be taken by the next one.
+    QPointer<QWidget> ultimo;
 };
 
 class AtualizacaoPontaAPonta : public DownloadNaJanela {
