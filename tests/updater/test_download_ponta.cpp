@@ -55,6 +55,8 @@ public:
         connect(&relogio, &QTimer::timeout, this, [this] { olha(); });
         relogio.start(50);
     }
+    // Leaves the windows of a later run to another operator.
+    void encerra() { relogio.stop(); }
     QStringList perguntas;
     QStringList outrasMensagens;
     int logins = 0;
@@ -304,6 +306,7 @@ TEST_F(AtualizacaoPontaAPonta, SearchTickDownloadReturnStampAndReset) {
     esperaAgenteEncerrar();
     zeraCarimbos();
     QFile::remove(publicados + "Caixa.exe");
+    operador.encerra();
     Operador segundo(janela.get());
     janela->b_Comparar->click();
     janela->b_Unchecked->click();
@@ -311,7 +314,11 @@ TEST_F(AtualizacaoPontaAPonta, SearchTickDownloadReturnStampAndReset) {
     clicaLinha(QStringLiteral("logo_principal"));
     QFile::remove(publicados + "logo_principal.png");
     janela->b_Sync->click();
-    ASSERT_TRUE(esperaFim(segundo));
+    ASSERT_TRUE(esperaFim(segundo))
+        << "questions " << segundo.perguntas.size() << ", logins " << segundo.logins
+        << ", messages " << segundo.outrasMensagens.join('|').toStdString() << ", package "
+        << QFileInfo::exists(pacote()) << ", return " << QFileInfo::exists(retorno())
+        << ", agent running " << agenteRodando();
     EXPECT_EQ(segundo.linhasDoRetorno, (QStringList{"logo_principal: ERROR", "Estoque: ERROR"}));
     EXPECT_FALSE(carimboRegistro().isValid());
     EXPECT_FALSE(carimboTerminal(11).isValid());
