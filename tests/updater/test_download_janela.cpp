@@ -8,11 +8,13 @@
 #include "janelas/modeloatualizacao.h"
 #include "janelas/modeloscript.h"
 #include "janelas/untaguarde.h"
+#include "janelas/untretorno.h"
 #include "janelas/untsql.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -109,6 +111,45 @@ TEST_F(PedidoNaJanela, AnAgentThatCannotStartIsReportedAndTheWindowGoesBackToIdl
     EXPECT_EQ(escrito.secoes(), (QStringList{"Caixa", "IBEScript | Tools", "CONEXAO"}));
     EXPECT_EQ(escrito.leTexto("CONEXAO", "host"), cifraPacote(QStringLiteral("ftp.invalid")));
     EXPECT_EQ(historicosDeAtividade(), QStringList{"ATUALIZOU SISTEMA|3|11"});
+}
+
+TEST_F(PedidoNaJanela, APollTakesOnlyACompleteReturnThenShowsItStampsAndResets) {
+    ASSERT_TRUE(janela->pedido().filtraMarcadas());
+    janela->pedido().gravaPacote(ConexaoPacote{"AA", "BB", "CC"});
+    janela->TimerRetorno.start();
+
+    janela->TimerRetornoTimer();
+    EXPECT_TRUE(janela->TimerRetorno.isActive()) << "no return yet: the poll goes on";
+    // Half a return: left for the next poll.
+    gravaArquivo(retorno(), "[Caixa]\r\nstatus=OK\r\n[IBEScript | Tools]\r\nstatus=ERR");
+    janela->TimerRetornoTimer();
+    EXPECT_TRUE(janela->TimerRetorno.isActive());
+    EXPECT_TRUE(QFileInfo::exists(retorno()));
+    EXPECT_FALSE(dialogos::historico().contains(QStringLiteral("frmRetorno")));
+
+    gravaArquivo(retorno(), "[Caixa]\r\nstatus=OK\r\n[IBEScript | Tools]\r\nstatus=ERROR\r\n");
+    QStringList linhas;
+    bool timerDuranteVisor = true;
+    QTimer::singleShot(0, janela.get(), [&] {
+        if (!frmRetorno) {
+            ADD_FAILURE() << "no return viewer";
+            return;
+        }
+        timerDuranteVisor = janela->TimerRetorno.isActive();
+        linhas = frmRetorno->mLog->toPlainText().split('\n');
+        frmRetorno->b_Fechar->click();
+    });
+    janela->TimerRetornoTimer();
+    EXPECT_EQ(linhas, (QStringList{"Caixa: OK", "IBEScript | Tools: ERROR"}));
+    EXPECT_FALSE(timerDuranteVisor);
+    EXPECT_FALSE(janela->TimerRetorno.isActive());
+    EXPECT_FALSE(QFileInfo::exists(retorno()));
+    EXPECT_EQ(frmRetorno, nullptr);
+    EXPECT_EQ(carimboRegistro(), QDate::currentDate());
+    EXPECT_TRUE(carimboTerminal(11).isValid());
+    EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(janela->lblRegistro->text(), QStringLiteral("Total de registros: 0"));
 }
 
 // ---- the stamps ---------------------------------------------------------
