@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -271,6 +272,16 @@ TEST_F(CatalogoNaJanela, ListsOnlyActiveScriptsInIdOrderWithStripes) {
     abreCatalogo([&](TfrmSQL& catalogo) {
         EXPECT_EQ(catalogo.windowTitle(), QStringLiteral("SCRIPTS"));
         EXPECT_EQ(catalogo.size(), QSize(565, 472));
+        EXPECT_EQ(catalogo.Label1->text(),
+                  QStringLiteral("De um duplo clique no script para importar"));
+        EXPECT_EQ(catalogo.Label1->pos(), QPoint(15, 10));
+        EXPECT_EQ(catalogo.pnlGrade->geometry(), QRect(15, 29, 536, 362));
+        EXPECT_EQ(catalogo.lblRegistro->pos(), QPoint(15, 393));
+        EXPECT_EQ(catalogo.b_Fechar->geometry(), QRect(463, 12, 97, 48));
+        EXPECT_EQ(catalogo.b_Fechar->text(), QStringLiteral("Fechar"));
+        EXPECT_EQ(catalogo.Grid->columnWidth(ModeloScript::ColTipo), 94);
+        EXPECT_EQ(catalogo.Grid->columnWidth(ModeloScript::ColScript), 160);
+        EXPECT_EQ(catalogo.Grid->columnWidth(ModeloScript::ColDescricao), 257);
         ASSERT_EQ(catalogo.dsSQL->rowCount(), 2);
         EXPECT_EQ(catalogo.dsSQL->linhas()[0].script, QStringLiteral("primeiro.sql"));
         EXPECT_EQ(catalogo.dsSQL->linhas()[1].script, QStringLiteral("terceiro.sql"));
