@@ -127,17 +127,11 @@ fi
 section "Tranzel on a sample package"
 TAVIK_BUILD_DIR=$build bash scripts/demo-tranzel.sh
 
-updater=$build/updater/Novarel
-section "Running $updater $terminal (DISPLAY=${DISPLAY:-none})"
-if [[ -n $real_display || -t 0 ]]; then
-    "$updater" "$terminal"
+section "Novarel: the whole update for $terminal"
+if [[ -n $real_display ]]; then
+    TAVIK_BUILD_DIR=$build bash scripts/demo-novarel.sh "$terminal"
 else
-    # Nobody is there to close the window: show that it starts and comes
-    # up with the terminal loaded, then end.
-    timeout 20 "$updater" "$terminal" && rc=0 || rc=$?
-    if ((rc == 124)); then
-        echo "Novarel ran for 20 s without a screen to close it on; stopped."
-    else
-        exit "$rc"
-    fi
+    # No screen to work on: the demo presses the buttons and answers the
+    # real dialogs itself, printing each step.
+    NOVAREL_DEMO_HEADLESS=1 TAVIK_BUILD_DIR=$build bash scripts/demo-novarel.sh "$terminal"
 fi
