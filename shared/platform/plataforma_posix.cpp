@@ -55,14 +55,14 @@ bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
 }
 
 std::optional<int> executaEEspera(const QString& linhaDeComando) {
-    QStringList partes = QProcess::splitCommand(linhaDeComando);
-    if (partes.isEmpty())
+    QStringList pedacos = QProcess::splitCommand(linhaDeComando);
+    if (pedacos.isEmpty())
         return std::nullopt;
     QProcess processo;
     processo.setProcessChannelMode(QProcess::ForwardedChannels);
     processo.setInputChannelMode(QProcess::ForwardedInputChannel);
-    const QString programa = caminhoLocal(partes.takeFirst());
-    processo.start(programa, partes);
+    const QString programa = caminhoLocal(pedacos.takeFirst());
+    processo.start(programa, pedacos);
     if (!processo.waitForStarted(-1))
         return std::nullopt;
     processo.waitForFinished(-1);

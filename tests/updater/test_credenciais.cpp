@@ -10,12 +10,12 @@ TEST(CredenciaisOperador, HashIsStandardPbkdf2Sha256) {
     // (first 32 bytes).
     const QString registro =
         CredenciaisOperador::geraRegistro(QStringLiteral("passwd"), 1, QByteArrayLiteral("salt"));
-    const QStringList partes = registro.split(QLatin1Char('$'));
-    ASSERT_EQ(partes.size(), 4);
-    EXPECT_EQ(partes[0], QStringLiteral("pbkdf2-sha256"));
-    EXPECT_EQ(partes[1], QStringLiteral("1"));
+    const QStringList pedacos = registro.split(QLatin1Char('$'));
+    ASSERT_EQ(pedacos.size(), 4);
+    EXPECT_EQ(pedacos[0], QStringLiteral("pbkdf2-sha256"));
+    EXPECT_EQ(pedacos[1], QStringLiteral("1"));
     EXPECT_EQ(
-        QByteArray::fromBase64(partes[3].toLatin1()).toHex(),
+        QByteArray::fromBase64(pedacos[3].toLatin1()).toHex(),
         QByteArrayLiteral("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
 }
 

@@ -185,11 +185,11 @@ bool AtualizacaoBanco::WinExecAndWait(const QString& linhaDeComando, quint16 est
     // Every program starts shown normally: the only state asked for here.
     Q_UNUSED(estadoJanela);
     if (!espera) {
-        QStringList partes = QProcess::splitCommand(linhaDeComando);
-        if (partes.isEmpty())
+        QStringList pedacos = QProcess::splitCommand(linhaDeComando);
+        if (pedacos.isEmpty())
             return false;
-        const QString programa = partes.takeFirst();
-        return plataforma::iniciaDesanexado(programa, partes);
+        const QString programa = pedacos.takeFirst();
+        return plataforma::iniciaDesanexado(programa, pedacos);
     }
     const std::optional<int> codigo = esperaAteTerminar(
         [&linhaDeComando] { return plataforma::executaEEspera(linhaDeComando); }, aguardando);

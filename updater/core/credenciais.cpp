@@ -42,14 +42,14 @@ CredenciaisOperador CredenciaisOperador::le(const QString& caminhoIni) {
 
 CredenciaisOperador CredenciaisOperador::de(const QString& usuario, const QString& registroHash) {
     CredenciaisOperador c;
-    const QStringList partes = registroHash.split(QLatin1Char('$'));
-    if (usuario.isEmpty() || partes.size() != 4 || partes[0] != kPrefixo)
+    const QStringList pedacos = registroHash.split(QLatin1Char('$'));
+    if (usuario.isEmpty() || pedacos.size() != 4 || pedacos[0] != kPrefixo)
         return c;
     bool ok = false;
-    const int iteracoes = partes[1].toInt(&ok);
-    const auto sal = QByteArray::fromBase64Encoding(partes[2].toLatin1(),
+    const int iteracoes = pedacos[1].toInt(&ok);
+    const auto sal = QByteArray::fromBase64Encoding(pedacos[2].toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
-    const auto hash = QByteArray::fromBase64Encoding(partes[3].toLatin1(),
+    const auto hash = QByteArray::fromBase64Encoding(pedacos[3].toLatin1(),
                                                      QByteArray::AbortOnBase64DecodingErrors);
     if (!ok || iteracoes < 1 || iteracoes > kIteracoesMaximas || !sal || !hash ||
         sal.decoded.size() < kSalMinimo || hash.decoded.size() != kTamanhoHash)
