@@ -1,0 +1,456 @@
+// The whole update as an operator does it, from outside: the installed
+// Novarel program runs on a virtual X display (Xvfb, no window manager)
+// and is driven with xdotool: "Buscar nova versão", "Donwload", the
+// confirmation, the login. Novarel starts the installed Tranzel program
+// itself, Tranzel fetches the files from the sandbox's FTP server, and
+// Novarel reads the return, stamps the update and shows the return viewer.
+// Nothing in either program knows it is being driven.
+#include "fixture_download.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+using namespace tavik::teste;
+
+namespace {
+
+const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
+
+QByteArray leBytes(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void espera(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+struct Geometria {
+    int x = 0, y = 0, largura = 0, altura = 0;
+};
+
+class NovarelProcesso : public DownloadNaJanela {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporario.isValid());
+        for (const char* programa : {"Xvfb", "xdotool", "import"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(programa)).isEmpty())
+                << programa << " missing (apt-get install xvfb xdotool imagemagick)";
+        DownloadNaJanela::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The programs run on their own: no window of Novarel in this process.
+        janela.reset();
+        // An installed workstation has the suite's marker; without it the
+        // terminal load above gave up the terminal's module token.
+        instalacao->criaMarcador();
+        executa(fb, QStringLiteral("UPDATE TE_TERMINAL SET TE_MODULO=? WHERE TE_ID=11"),
+                {tokenDeHoje(QStringLiteral("Frente de Caixa"))});
+
+        const QString ftpHost = variavel("TAVIK_FTP_HOST");
+        const QString ftpHome = variavel("TAVIK_FTP_HOME");
+        ASSERT_FALSE(ftpHost.isEmpty());
+        defineConexao(ftpHost, variavel("TAVIK_FTP_USER"), variavel("TAVIK_FTP_PASSWORD"));
+
+        // Installed as the suite installs them; Novarel's parametros.ini (the
+        // login and the FTP connection) is the fixture's, beside it.
+        novarel = nativo(QStringLiteral("\\Apps\\Novarel"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(NOVAREL_EXECUTAVEL), novarel));
+        tranzel = nativo(QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIK_TRANZEL), tranzel));
+
+        publicados = ftpHome + QStringLiteral("/www/arquivos/atualizacao/");
+        QDir().mkpath(publicados);
+
+        iniciaXvfb();
+    }
+
+    void TearDown() override {
+        encerra(novarelProc);
+        // The agent is Novarel's child, not ours: found by its executable.
+        for (int i = 0; i < 100 && agentePid(); ++i) {
+            if (i == 50)
+                ::kill(*agentePid(), SIGKILL);
+            espera(100);
+        }
+        encerra(xvfb);
+        DownloadNaJanela::TearDown();
+    }
+
+    static void encerra(std::unique_ptr<QProcess>& processo) {
+        if (!processo)
+            return;
+        if (processo->state() != QProcess::NotRunning) {
+            processo->terminate();
+            if (!processo->waitForFinished(5000)) {
+                processo->kill();
+                processo->waitForFinished(5000);
+            }
+        }
+        processo.reset();
+    }
+
+    void iniciaXvfb() {
+        // A free display: Xvfb refuses one that is taken.
+        for (int numero = 151; numero < 251 && display.isEmpty(); ++numero) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(numero)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(numero)))
+                continue;
+            auto processo = std::make_unique<QProcess>();
+            processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            processo->setStandardOutputFile(QProcess::nullDevice());
+            processo->start(QStringLiteral("Xvfb"),
+                            {QStringLiteral(":%1").arg(numero), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!processo->waitForStarted(5000))
+                continue;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(numero);
+            for (int i = 0;
+                 i < 100 && !QFileInfo::exists(socket) && processo->state() == QProcess::Running;
+                 ++i)
+                espera(50);
+            // The socket shows before the server takes connections.
+            const QByteArray nome = QStringLiteral(":%1").arg(numero).toLatin1();
+            bool aceita = false;
+            for (int i = 0; i < 100 && !aceita && processo->state() == QProcess::Running; ++i) {
+                xcb_connection_t* teste = xcb_connect(nome.constData(), nullptr);
+                aceita = xcb_connection_has_error(teste) == 0;
+                xcb_disconnect(teste);
+                if (!aceita)
+                    espera(50);
+            }
+            if (aceita) {
+                display = QStringLiteral(":%1").arg(numero);
+                xvfb = std::move(processo);
+            } else {
+                encerra(processo);
+            }
+        }
+        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    }
+
+    QProcessEnvironment ambienteX() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The single-instance locks of both programs: this run's own.
+        env.insert(QStringLiteral("TMPDIR"), temporario.path());
+        return env;
+    }
+
+    // Runs a command on the display, bounded; its output, or nothing when it
+    // failed or took too long.
+    std::optional<QString> roda(const QString& programa, const QStringList& argumentos,
+                                int ms = 10000) const {
+        QProcess p;
+        p.setProcessEnvironment(ambienteX());
+        p.start(programa, argumentos);
+        if (!p.waitForStarted(5000))
+            return std::nullopt;
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return std::nullopt;
+        }
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+    bool xdo(const QStringList& argumentos) {
+        return roda(QStringLiteral("xdotool"), argumentos).has_value();
+    }
+
+    // The visible windows whose title matches.
+    QStringList janelas(const QString& titulo) const {
+        const auto saida = roda(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), titulo});
+        return saida ? saida->split('\n', Qt::SkipEmptyParts) : QStringList();
+    }
+    // Waits for a visible window with that title while Novarel runs.
+    QString esperaJanela(const QString& titulo, int ms) {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < ms && novarelProc->state() == QProcess::Running) {
+            const QStringList achadas = janelas(titulo);
+            if (!achadas.isEmpty())
+                return achadas.first();
+            espera(150);
+        }
+        return {};
+    }
+    bool esperaSumir(const QString& titulo, int ms) {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < ms) {
+            if (janelas(titulo).isEmpty())
+                return true;
+            espera(150);
+        }
+        return false;
+    }
+
+    Geometria geometria(const QString& janela) const {
+        Geometria g;
+        const auto saida = roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                            QStringLiteral("--shell"), janela});
+        if (!saida)
+            return g;
+        for (const QString& linha : saida->split('\n', Qt::SkipEmptyParts)) {
+            const QString chave = linha.section('=', 0, 0);
+            const int valor = linha.section('=', 1).toInt();
+            if (chave == QLatin1String("X"))
+                g.x = valor;
+            else if (chave == QLatin1String("Y"))
+                g.y = valor;
+            else if (chave == QLatin1String("WIDTH"))
+                g.largura = valor;
+            else if (chave == QLatin1String("HEIGHT"))
+                g.altura = valor;
+        }
+        return g;
+    }
+    // A click at a point of a window's client area (no window manager: the
+    // window's geometry is its client area).
+    bool clica(const Geometria& g, int x, int y) {
+        return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(g.x + x),
+                    QString::number(g.y + y), QStringLiteral("click"), QStringLiteral("1")});
+    }
+    bool foca(const QString& janela) {
+        if (!xdo({QStringLiteral("windowfocus"), janela}))
+            return false;
+        espera(200);
+        return true;
+    }
+    // The mean brightness of a part of the screen, from a screenshot; -1 when
+    // none could be taken.
+    double brilho(int x, int y, int largura, int altura) const {
+        const auto saida = roda(
+            QStringLiteral("import"),
+            {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"),
+             QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(largura).arg(altura).arg(x).arg(y),
+             QStringLiteral("-format"), QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
+        bool ok = false;
+        const double valor = saida ? saida->trimmed().toDouble(&ok) : -1;
+        return ok ? valor : -1;
+    }
+
+    // What a window manager sends when the operator clicks a window's close
+    // button (xdotool of this release has no such command; its windowclose
+    // destroys the window under the program's feet).
+    bool pedeFechamento(const QString& janela) const {
+        xcb_connection_t* conexao = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(conexao)) {
+            xcb_disconnect(conexao);
+            return false;
+        }
+        auto atomo = [conexao](const char* nome) -> xcb_atom_t {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+                conexao, xcb_intern_atom(conexao, 0, std::strlen(nome), nome), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return a;
+        };
+        xcb_client_message_event_t evento{};
+        evento.response_type = XCB_CLIENT_MESSAGE;
+        evento.format = 32;
+        evento.window = janela.toUInt();
+        evento.type = atomo("WM_PROTOCOLS");
+        evento.data.data32[0] = atomo("WM_DELETE_WINDOW");
+        evento.data.data32[1] = XCB_CURRENT_TIME;
+        const bool ok = evento.type != XCB_ATOM_NONE && evento.data.data32[0] != XCB_ATOM_NONE;
+        if (ok) {
+            xcb_send_event(conexao, 0, evento.window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&evento));
+            // A round trip: the server has taken the request before this
+            // connection goes, or it may drop it with the connection.
+            std::free(xcb_get_input_focus_reply(conexao, xcb_get_input_focus(conexao), nullptr));
+        }
+        xcb_disconnect(conexao);
+        return ok;
+    }
+
+    std::optional<pid_t> agentePid() const {
+        const QString alvo = QFileInfo(tranzel).canonicalFilePath();
+        if (alvo.isEmpty())
+            return std::nullopt;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.toInt() <= 0)
+                continue;
+            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == alvo)
+                return static_cast<pid_t>(pid.toInt());
+        }
+        return std::nullopt;
+    }
+
+    void publica(const QString& nome, const QByteArray& conteudo) {
+        QFile::remove(publicados + nome);
+        gravaArquivo(publicados + nome, conteudo);
+    }
+
+    QTemporaryDir temporario;
+    QString display;
+    QString novarel;
+    QString tranzel;
+    QString publicados;
+    std::unique_ptr<QProcess> xvfb;
+    std::unique_ptr<QProcess> novarelProc;
+};
+
+} // namespace
+
+TEST_F(NovarelProcesso, OperatorRunsTheWholeUpdateThroughTheRealPrograms) {
+    // What the vendor published, and what the workstation has: Caixa is an
+    // update (ticked by the search), Estoque is new (not ticked), the logos
+    // are always offered.
+    publicaModulo("Caixa", kSistemas, "1.0.0.6", nulo());
+    publicaModulo("Estoque", kSistemas, "2.0.0.1", nulo());
+    gravaExecutavel(nativo(kSistemas + "Caixa.exe"), {1, 0, 0, 5});
+    const QByteArray caixaAntigo = leBytes(nativo(kSistemas + "Caixa.exe"));
+    const QByteArray caixaNovo = QByteArray(400 * 1024, 'n') + "fim";
+    publica("Caixa.exe", caixaNovo);
+    const QStringList logos{"Principal", "Caixa", "Relatorio"};
+    for (const QString& logo : logos)
+        publica(QStringLiteral("logo_%1.png").arg(logo.toLower()),
+                "\x89PNG logo " + logo.toLatin1());
+    gravaArquivo(nativo(QStringLiteral("\\Tavik_Sistemas\\Icones\\Caixa_Logo\\TAVIK.png")),
+                 "logo antigo");
+
+    QElapsedTimer total;
+    total.start();
+    novarelProc = std::make_unique<QProcess>();
+    novarelProc->setProcessEnvironment(ambienteX());
+    novarelProc->setWorkingDirectory(QFileInfo(novarel).path());
+    // Its output in a file: a pipe nobody reads would stall it (and the
+    // agent, which inherits it) once full.
+    const QString saida = temporario.filePath(QStringLiteral("novarel.log"));
+    novarelProc->setProcessChannelMode(QProcess::MergedChannels);
+    novarelProc->setStandardOutputFile(saida);
+    novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
+    ASSERT_TRUE(novarelProc->waitForStarted(10000));
+    auto saidaNovarel = [&saida] { return leBytes(saida).right(4000).toStdString(); };
+
+    // The main window: "NOVAREL | <version>", 625x512, no frame.
+    const QString principal = esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000);
+    ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
+    const Geometria g = geometria(principal);
+    ASSERT_EQ(g.largura, 625);
+    ASSERT_EQ(g.altura, 512);
+
+    // "Buscar nova versão"; the search is over when its wait window is gone
+    // and the grid shows rows.
+    const int gradeX = g.x + 15 + 3, gradeY = g.y + 72 + 3 + 30, gradeL = 594, gradeA = 120;
+    const double vazia = brilho(gradeX, gradeY, gradeL, gradeA);
+    ASSERT_GE(vazia, 0) << "no screenshot";
+    ASSERT_TRUE(clica(g, 496 + 59, 17 + 24));
+    QElapsedTimer busca;
+    busca.start();
+    bool listada = false;
+    while (!listada && busca.elapsed() < 20000) {
+        espera(200);
+        const double agora = brilho(gradeX, gradeY, gradeL, gradeA);
+        listada = agora >= 0 && std::abs(agora - vazia) > 0.01 &&
+                  janelas(QStringLiteral("^AGUARDE")).isEmpty();
+    }
+    ASSERT_TRUE(listada) << "the grid shows no rows after the search";
+
+    // "Donwload", then the confirmation: "Sim" is its default button.
+    ASSERT_TRUE(clica(g, 517 + 48, 448 + 12 + 24));
+    const QString pergunta = esperaJanela(QStringLiteral("^Atualizador de m"), 10000);
+    ASSERT_FALSE(pergunta.isEmpty()) << "no confirmation; Novarel: " << saidaNovarel();
+    ASSERT_TRUE(foca(pergunta));
+    ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    // The login: the user edit has the focus; Enter in the password edit
+    // logs in. The edits take lower case and keep upper case.
+    const QString login = esperaJanela(QStringLiteral("^AUTENTICA"), 10000);
+    ASSERT_FALSE(login.isEmpty()) << "no login; Novarel: " << saidaNovarel();
+    ASSERT_TRUE(esperaSumir(QStringLiteral("^Atualizador de m"), 5000));
+    ASSERT_TRUE(foca(login));
+    const Geometria gl = geometria(login);
+    ASSERT_EQ(gl.largura, 302);
+    ASSERT_TRUE(xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                     QStringLiteral("muvo")}));
+    ASSERT_TRUE(clica(gl, 185 + 50, 24 + 8));
+    ASSERT_TRUE(xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                     QStringLiteral("muvo38")}));
+    ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    // Novarel starts Tranzel, which fetches the files; the return viewer
+    // shows when Novarel has read the return and stamped the update.
+    const QString retorno = esperaJanela(QStringLiteral("^RETORNO$"), 90000);
+    ASSERT_FALSE(retorno.isEmpty())
+        << "no return viewer; package " << QFileInfo::exists(pacote()) << ", return "
+        << QFileInfo::exists(this->retorno()) << ", agent running " << agentePid().has_value()
+        << "; Novarel: " << saidaNovarel();
+
+    // The agent's work: the files in place, the replaced ones kept as backups.
+    EXPECT_TRUE(leBytes(nativo(kSistemas + "Caixa.exe")) == caixaNovo)
+        << "Caixa.exe holds " << leBytes(nativo(kSistemas + "Caixa.exe")).size() << " bytes";
+    const QStringList backups =
+        QDir(nativo(kSistemas)).entryList({QStringLiteral("Caixa_bkp*.exe")}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1) << QDir(nativo(kSistemas)).entryList().join(' ').toStdString();
+    EXPECT_TRUE(leBytes(nativo(kSistemas + backups[0])) == caixaAntigo) << "backup differs";
+    for (const QString& logo : logos)
+        EXPECT_EQ(leBytes(nativo(
+                      QStringLiteral("\\Tavik_Sistemas\\Icones\\%1_Logo\\TAVIK.png").arg(logo))),
+                  "\x89PNG logo " + logo.toLatin1())
+            << logo.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nativo(kSistemas + "Estoque.exe"))) << "Estoque was not ticked";
+    // The package handed over and the return read and cleared.
+    EXPECT_FALSE(QFileInfo::exists(pacote()));
+    EXPECT_FALSE(QFileInfo::exists(this->retorno()));
+    // The activity of the operator's login on this terminal, and the stamps.
+    EXPECT_EQ(historicosDeAtividade(), QStringList{"ATUALIZOU SISTEMA|3|11"});
+    EXPECT_EQ(carimboRegistro(), QDate::currentDate());
+    EXPECT_TRUE(carimboTerminal(11).isValid());
+
+    // The viewer's "Fechar", then the operator closes Novarel.
+    const Geometria gr = geometria(retorno);
+    ASSERT_EQ(gr.largura, 366);
+    ASSERT_TRUE(clica(gr, 258 + 48, 334 + 12 + 24));
+    EXPECT_TRUE(esperaSumir(QStringLiteral("^RETORNO$"), 10000));
+    EXPECT_EQ(novarelProc->state(), QProcess::Running) << saidaNovarel();
+    // The pointer leaves the window for its close button, where a window
+    // manager would have it.
+    EXPECT_TRUE(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("0"),
+                     QStringLiteral("0")}));
+    EXPECT_TRUE(pedeFechamento(principal));
+    const bool fim = novarelProc->waitForFinished(15000);
+    std::string visiveis;
+    if (!fim)
+        for (const QString& j : janelas(QStringLiteral(".*")))
+            visiveis += j.toStdString() + " " +
+                        roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), j})
+                            .value_or(QStringLiteral("?"))
+                            .toStdString();
+    ASSERT_TRUE(fim) << "Novarel did not end; windows: " << visiveis << saidaNovarel();
+    EXPECT_TRUE(janelas(QStringLiteral("^NOVAREL")).isEmpty());
+    EXPECT_EQ(novarelProc->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(novarelProc->exitCode(), 0) << saidaNovarel();
+    // The agent ended by itself once its work was done.
+    QElapsedTimer agente;
+    agente.start();
+    while (agentePid() && agente.elapsed() < 20000)
+        espera(100);
+    EXPECT_FALSE(agentePid().has_value()) << "Tranzel is still running";
+    std::printf("[ processo ] the whole update took %lld ms\n",
+                static_cast<long long>(total.elapsed()));
+}
