@@ -16,7 +16,7 @@ packages=(
     firebird3.0-server firebird3.0-utils mariadb-server mariadb-client
     python3-pyftpdlib vsftpd curl
     # headless windows and screenshots
-    xvfb imagemagick xdotool
+    xvfb imagemagick xdotool libxcb1-dev
 )
 
 log() { printf '[install-deps] %s\n' "$*" >&2; }
