@@ -1,6 +1,8 @@
 // Windows-1252 conversion (shared/ansi.h).
 #include "ansi.h"
 
+#include "dados_teste.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,12 +12,7 @@ using namespace tavik;
 
 namespace {
 
-QByteArray todosOsBytes() {
-    QByteArray b(256, Qt::Uninitialized);
-    for (int i = 0; i < 256; ++i)
-        b[i] = char(i);
-    return b;
-}
+using teste::todosOsBytes;
 
 // Windows-1252 0x80-0x9F, written out independently of the implementation's table
 // (from the code page chart); the five undefined bytes map to their C1 control.

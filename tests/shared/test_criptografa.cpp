@@ -1,6 +1,8 @@
 // The field cipher TCriptografa.
 #include "criptografa.h"
 
+#include "dados_teste.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,12 +12,7 @@ using namespace tavik;
 
 namespace {
 
-QByteArray todosOsBytes() {
-    QByteArray b(256, Qt::Uninitialized);
-    for (int i = 0; i < 256; ++i)
-        b[i] = char(i);
-    return b;
-}
+using teste::todosOsBytes;
 
 QByteArray textoLongo(int tamanho) {
     QByteArray b(tamanho, Qt::Uninitialized);

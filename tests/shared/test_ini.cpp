@@ -1,6 +1,8 @@
 // ArquivoIni: the INI (Windows profile file) rules the system's files follow.
 #include "ini/arquivoini.h"
 
+#include "dados_teste.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -36,19 +38,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// A settings file as a person edits it: CRLF, comments, blank lines, spacing,
-// Windows-1252 text.
-const QByteArray kRico = "; Tranzel\r\n"
-                         "\r\n"
-                         "[SECAO]\r\n"
-                         "  pathpacotes =  C:\\Tavik_Sistemas\\Pacotes   \r\n"
-                         "pathretorno=C:\\Tavik_Sistemas\\Retorno\r\n"
-                         "; 1 grava o log\r\n"
-                         "salvarlog = 1\r\n"
-                         "\r\n"
-                         "; outra se\xE7\xE3o\r\n"
-                         "[Outra]\r\n"
-                         "nome=Jo\xE3o \x80\r\n";
+const QByteArray kRico = teste::kIniRico;
 
 } // namespace
 

@@ -13,6 +13,8 @@
 
 #include "ini/arquivoini.h"
 
+#include "dados_teste.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -50,17 +52,7 @@ protected:
     CSimpleIniA m_simple{false, false, false};
 };
 
-const QByteArray kArquivo = "; Tranzel\r\n"
-                            "\r\n"
-                            "[SECAO]\r\n"
-                            "  pathpacotes =  C:\\Tavik_Sistemas\\Pacotes   \r\n"
-                            "pathretorno=C:\\Tavik_Sistemas\\Retorno\r\n"
-                            "; 1 grava o log\r\n"
-                            "salvarlog = 1\r\n"
-                            "\r\n"
-                            "; outra se\xE7\xE3o\r\n"
-                            "[Outra]\r\n"
-                            "nome=Jo\xE3o \x80\r\n";
+const QByteArray kArquivo = teste::kIniRico;
 
 } // namespace
 
