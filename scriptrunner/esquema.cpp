@@ -1,5 +1,7 @@
 #include "esquema.h"
 
+#include <QHash>
+
 namespace tavik::script {
 
 namespace {
@@ -249,15 +251,26 @@ QByteArray normalizaFonte(const QByteArray& fonte) {
 }
 
 QByteArray Tipo::texto() const {
+    // An array's bounds come between the type and its character set.
+    QByteArray limites;
+    if (!dimensoes.isEmpty()) {
+        limites = " [";
+        for (qsizetype i = 0; i < dimensoes.size(); ++i)
+            limites += (i ? ", " : "") + QByteArray::number(dimensoes[i].first) + ':' +
+                       QByteArray::number(dimensoes[i].second);
+        limites += ']';
+    }
+    QByteArray t = semCharset() + limites;
+    if (!charset.isEmpty())
+        t += " CHARACTER SET " + identificador(charset);
+    return t;
+}
+
+QByteArray Tipo::semCharset() const {
     auto numerico = [&](int precisaoPadrao) {
         const QByteArray nome = subtipo == 2 ? "DECIMAL" : "NUMERIC";
         return nome + '(' + QByteArray::number(precisao ? precisao : precisaoPadrao) + ',' +
                QByteArray::number(-escala) + ')';
-    };
-    auto comCharset = [&](QByteArray t) {
-        if (!charset.isEmpty())
-            t += " CHARACTER SET " + identificador(charset);
-        return t;
     };
     switch (codigo) {
     case 7:
@@ -279,15 +292,13 @@ QByteArray Tipo::texto() const {
     case 23:
         return "BOOLEAN";
     case 14:
-        return comCharset("CHAR(" + QByteArray::number(caracteres) + ')');
+        return "CHAR(" + QByteArray::number(caracteres) + ')';
     case 37:
-        return comCharset("VARCHAR(" + QByteArray::number(caracteres) + ')');
+        return "VARCHAR(" + QByteArray::number(caracteres) + ')';
     case 40:
-        return comCharset("CSTRING(" + QByteArray::number(caracteres) + ')');
-    case 261: {
-        QByteArray t = "BLOB SUB_TYPE " + QByteArray::number(subtipo);
-        return subtipo == 1 ? comCharset(t) : t;
-    }
+        return "CSTRING(" + QByteArray::number(caracteres) + ')';
+    case 261:
+        return "BLOB SUB_TYPE " + QByteArray::number(subtipo);
     default:
         return "/* type " + QByteArray::number(codigo) + " */ BLOB";
     }
@@ -345,6 +356,97 @@ QByteArray Procedimento::cabecalho() const {
     if (!saidas.isEmpty())
         c += "\nRETURNS (\n    " + lista(saidas) + ')';
     return c;
+}
+
+QByteArray Funcao::cabecalho() const {
+    QByteArray c;
+    for (const Parametro& p : entradas)
+        c += (c.isEmpty() ? " (\n    " : ",\n    ") + p.texto();
+    if (!c.isEmpty())
+        c += ')';
+    c += "\nRETURNS " + retorno;
+    if (deterministica)
+        c += " DETERMINISTIC";
+    return c;
+}
+
+QByteArray Colacao::definicao() const {
+    QByteArray t = "CREATE COLLATION " + identificador(nome) + " FOR " + identificador(charset) +
+                   " FROM EXTERNAL (" + literal(base) + ")";
+    t += (atributos & 1) ? " PAD SPACE" : " NO PAD";
+    t += (atributos & 2) ? " CASE INSENSITIVE" : " CASE SENSITIVE";
+    t += (atributos & 4) ? " ACCENT INSENSITIVE" : " ACCENT SENSITIVE";
+    if (!especificos.isEmpty())
+        t += ' ' + literal(especificos);
+    return t;
+}
+
+namespace {
+
+QByteArray nomeDoPrivilegio(const QByteArray& p) {
+    static const QHash<QByteArray, QByteArray> nomes{
+        {"S", "SELECT"},     {"I", "INSERT"},  {"U", "UPDATE"}, {"D", "DELETE"},
+        {"R", "REFERENCES"}, {"X", "EXECUTE"}, {"G", "USAGE"}};
+    return nomes.value(p, p);
+}
+
+// The kind word that names an object in GRANT and REVOKE, by RDB$OBJECT_TYPE.
+QByteArray tipoNaConcessao(int tipo) {
+    switch (tipo) {
+    case 1:
+        return "VIEW ";
+    case 2:
+        return "TRIGGER ";
+    case 5:
+        return "PROCEDURE ";
+    case 7:
+        return "EXCEPTION ";
+    case 13:
+        return "ROLE ";
+    case 14:
+        return "SEQUENCE ";
+    case 15:
+        return "FUNCTION ";
+    case 18:
+        return "PACKAGE ";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QByteArray Concessao::chave() const {
+    return privilegio + '|' + QByteArray::number(tipoObjeto) + '|' + objeto + '|' + campo + '|' +
+           QByteArray::number(tipoUsuario) + '|' + usuario;
+}
+
+QByteArray Concessao::oque() const {
+    if (privilegio == "M")
+        return identificador(objeto);
+    QByteArray t = nomeDoPrivilegio(privilegio);
+    if (!campo.isEmpty())
+        t += " (" + identificador(campo) + ')';
+    // Tables and views are named bare; every other object with its kind.
+    return t + " ON " + (tipoObjeto <= 1 ? QByteArray() : tipoNaConcessao(tipoObjeto)) +
+           identificador(objeto);
+}
+
+QByteArray Concessao::quem() const {
+    if (tipoUsuario == 8)
+        return usuario == "PUBLIC" ? QByteArray("PUBLIC") : "USER " + identificador(usuario);
+    return tipoNaConcessao(tipoUsuario) + identificador(usuario);
+}
+
+QByteArray Concessao::grant() const {
+    return "GRANT " + oque() + " TO " + quem() +
+           (opcao == 2   ? QByteArray(" WITH ADMIN OPTION")
+            : opcao == 1 ? QByteArray(" WITH GRANT OPTION")
+                         : QByteArray());
+}
+
+QByteArray Concessao::revoke() const {
+    return "REVOKE " + oque() + " FROM " + quem();
 }
 
 QByteArray Gatilho::evento() const {

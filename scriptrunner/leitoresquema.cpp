@@ -40,7 +40,8 @@ public:
         const QList<QByteArray> versao = nome(info.value(0)).split('.');
         e.versaoMotor = versao.value(0).toInt() * 10 + versao.value(1).toInt();
         e.charsetPadrao = nome(info.value(1));
-        leCharsets();
+        fb3 = e.versaoMotor >= 30;
+        leCharsets(e);
         leCampos(e);
         leRelacoes(e);
         leDependencias(e);
@@ -49,20 +50,36 @@ public:
         leRestricoes(e);
         leGeradoresEExcecoes(e);
         leProcedimentos(e);
+        leFuncoes(e);
+        lePacotes(e);
+        leConcessoes(e);
+        leDescricoes(e);
         tr.confirma();
         return e;
     }
 
 private:
-    QList<Linha> consulta(const char* sql) { return executa(banco, tr, sql).linhas; }
+    QList<Linha> consulta(const QByteArray& sql) { return executa(banco, tr, sql).linhas; }
 
-    void leCharsets() {
+    void leCharsets(Esquema& e) {
         for (const Linha& l : consulta("SELECT RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME "
                                        "FROM RDB$CHARACTER_SETS"))
             charsets.insert(inteiro(l[0]), nome(l[1]));
-        for (const Linha& l : consulta("SELECT RDB$CHARACTER_SET_ID, RDB$COLLATION_ID, "
-                                       "RDB$COLLATION_NAME FROM RDB$COLLATIONS"))
+        for (const Linha& l :
+             consulta("SELECT RDB$CHARACTER_SET_ID, RDB$COLLATION_ID, RDB$COLLATION_NAME, "
+                      "COALESCE(RDB$SYSTEM_FLAG, 0), RDB$BASE_COLLATION_NAME, "
+                      "RDB$COLLATION_ATTRIBUTES, RDB$SPECIFIC_ATTRIBUTES FROM RDB$COLLATIONS")) {
             colacoes.insert(chaveColacao(inteiro(l[0]), inteiro(l[1])), nome(l[2]));
+            if (inteiro(l[3]) != 0)
+                continue;
+            Colacao c;
+            c.nome = nome(l[2]);
+            c.charset = charsets.value(inteiro(l[0]));
+            c.base = nome(l[4]);
+            c.atributos = inteiro(l[5]);
+            c.especificos = texto(l[6]).trimmed();
+            e.colacoes.insert(c.nome, c);
+        }
     }
     static qint64 chaveColacao(int charset, int colacao) {
         return (static_cast<qint64>(charset) << 32) | static_cast<quint32>(colacao);
@@ -72,6 +89,11 @@ private:
     }
 
     void leCampos(Esquema& e) {
+        QHash<QByteArray, QList<std::pair<int, int>>> dimensoes;
+        for (const Linha& l : consulta("SELECT RDB$FIELD_NAME, RDB$LOWER_BOUND, RDB$UPPER_BOUND "
+                                       "FROM RDB$FIELD_DIMENSIONS "
+                                       "ORDER BY RDB$FIELD_NAME, RDB$DIMENSION"))
+            dimensoes[nome(l[0])].append({inteiro(l[1]), inteiro(l[2])});
         for (const Linha& l : consulta(
                  "SELECT RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$FIELD_SUB_TYPE, RDB$FIELD_LENGTH, "
                  "RDB$CHARACTER_LENGTH, RDB$FIELD_SCALE, RDB$FIELD_PRECISION, "
@@ -98,6 +120,7 @@ private:
             if (temCharset && c.tipo.caracteres == 0 && c.tipo.codigo != 261)
                 c.tipo.caracteres = c.tipo.tamanho; // single-byte sets store no length
             c.naoNulo = inteiro(l[9]) != 0;
+            c.tipo.dimensoes = dimensoes.value(nome(l[0]));
             c.padrao = texto(l[10]).trimmed();
             c.verificacao = texto(l[11]).trimmed();
             c.computado = texto(l[12]).trimmed();
@@ -118,7 +141,8 @@ private:
     void leRelacoes(Esquema& e) {
         QHash<QByteArray, bool> ehVisao;
         for (const Linha& l :
-             consulta("SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 0, 1), RDB$VIEW_SOURCE "
+             consulta("SELECT RDB$RELATION_NAME, IIF(RDB$VIEW_BLR IS NULL, 0, 1), RDB$VIEW_SOURCE, "
+                      "RDB$RELATION_TYPE, RDB$EXTERNAL_FILE "
                       "FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
             const QByteArray n = nome(l[0]);
             if (inteiro(l[1])) {
@@ -129,13 +153,21 @@ private:
             } else {
                 Tabela t;
                 t.nome = n;
+                t.tipoRelacao = inteiro(l[3]);
+                t.arquivoExterno = texto(l[4]).trimmed();
                 e.tabelas.insert(n, t);
             }
         }
+        // Identity columns came with Firebird 3.
+        const QByteArray identidade =
+            fb3 ? "RF.RDB$IDENTITY_TYPE, G.RDB$INITIAL_VALUE FROM RDB$RELATION_FIELDS RF "
+                  "LEFT JOIN RDB$GENERATORS G ON G.RDB$GENERATOR_NAME = RF.RDB$GENERATOR_NAME "
+                : "NULL, NULL FROM RDB$RELATION_FIELDS RF ";
         for (const Linha& l :
              consulta("SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, RF.RDB$FIELD_POSITION, "
                       "RF.RDB$FIELD_SOURCE, RF.RDB$NULL_FLAG, RF.RDB$DEFAULT_SOURCE, "
-                      "RF.RDB$COLLATION_ID FROM RDB$RELATION_FIELDS RF "
+                      "RF.RDB$COLLATION_ID, " +
+                      identidade +
                       "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
                       "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
                       "ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION, RF.RDB$FIELD_NAME")) {
@@ -160,6 +192,8 @@ private:
             c.padrao = texto(l[5]).trimmed();
             c.naoNulo = inteiro(l[4]) != 0;
             c.computado = campo.computado;
+            c.identidade = l[7].has_value();
+            c.inicioIdentidade = l[8] ? l[8]->trimmed().toLongLong() : 0;
             t->colunas.append(c);
         }
     }
@@ -308,36 +342,246 @@ private:
         const char* sqlParametros =
             comPacotes ? "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE, "
                          "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
-                         "RDB$PARAMETER_MECHANISM FROM RDB$PROCEDURE_PARAMETERS "
+                         "RDB$PARAMETER_MECHANISM, RDB$RELATION_NAME, RDB$FIELD_NAME "
+                         "FROM RDB$PROCEDURE_PARAMETERS "
                          "WHERE RDB$PACKAGE_NAME IS NULL "
                          "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"
                        : "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE, "
                          "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
-                         "RDB$PARAMETER_MECHANISM FROM RDB$PROCEDURE_PARAMETERS "
+                         "RDB$PARAMETER_MECHANISM, RDB$RELATION_NAME, RDB$FIELD_NAME "
+                         "FROM RDB$PROCEDURE_PARAMETERS "
                          "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER";
         for (const Linha& l : consulta(sqlParametros)) {
             auto p = e.procedimentos.find(nome(l[0]));
             if (p == e.procedimentos.end())
                 continue;
-            Parametro par;
-            par.nome = nome(l[1]);
-            const QByteArray fonte = nome(l[3]);
-            if (ehDeSistema(fonte)) {
-                const Tipo t = campos.value(fonte).tipo;
-                par.tipo = t.texto();
-                if (!t.colacao.isEmpty())
-                    par.tipo += " COLLATE " + identificador(t.colacao);
-            } else {
-                par.tipo = (inteiro(l[6]) == 1 ? "TYPE OF " : "") + identificador(fonte);
-            }
-            par.padrao = texto(l[4]).trimmed();
-            par.naoNulo = inteiro(l[5]) != 0;
+            Parametro par = parametro(nome(l[1]), nome(l[3]), inteiro(l[6]), nome(l[7]), nome(l[8]),
+                                      l[4], l[5]);
             (inteiro(l[2]) == 0 ? p->entradas : p->saidas).append(par);
         }
     }
 
+    // A routine's parameter or result: its own type, a domain, TYPE OF a
+    // domain or TYPE OF COLUMN.
+    Parametro parametro(const QByteArray& n, const QByteArray& fonte, int mecanismo,
+                        const QByteArray& relacao, const QByteArray& campo, const Valor& padrao,
+                        const Valor& nulo) const {
+        Parametro par;
+        par.nome = n;
+        if (!relacao.isEmpty() && !campo.isEmpty()) {
+            par.tipo = "TYPE OF COLUMN " + identificador(relacao) + '.' + identificador(campo);
+        } else if (ehDeSistema(fonte)) {
+            const Tipo t = campos.value(fonte).tipo;
+            par.tipo = t.texto();
+            if (!t.colacao.isEmpty())
+                par.tipo += " COLLATE " + identificador(t.colacao);
+        } else {
+            par.tipo = (mecanismo == 1 ? "TYPE OF " : "") + identificador(fonte);
+        }
+        par.padrao = texto(padrao).trimmed();
+        par.naoNulo = inteiro(nulo) != 0;
+        return par;
+    }
+
+    // Columns of RDB$FUNCTION_ARGUMENTS as read below.
+    enum {
+        aPosicao = 1,
+        aMecanismo,
+        aTipo,
+        aEscala,
+        aTamanho,
+        aSubtipo,
+        aCharset,
+        aPrecisao,
+        aCaracteres,
+        aNome,
+        aFonte,
+        aPadrao,
+        aNulo,
+        aMecanismoArg,
+        aRelacao,
+        aCampo
+    };
+
+    // A legacy UDF's declaration, rebuilt from its arguments: the types are
+    // stored in the argument rows, how each is passed in RDB$MECHANISM
+    // (0 by value, 1 by reference, 2 by descriptor, 3 blob, 5 reference
+    // with NULL; negative on the result for FREE_IT).
+    QByteArray declaracaoUdf(const QByteArray& n, const QList<Linha>& args, int retorno,
+                             const QByteArray& modulo, const QByteArray& entrada) const {
+        QByteArray lista, resultado;
+        for (const Linha& a : args) {
+            Tipo t;
+            t.codigo = inteiro(a[aTipo]);
+            t.escala = inteiro(a[aEscala]);
+            t.tamanho = inteiro(a[aTamanho]);
+            t.subtipo = inteiro(a[aSubtipo]);
+            t.precisao = inteiro(a[aPrecisao]);
+            t.caracteres = a[aCaracteres] ? inteiro(a[aCaracteres]) : t.tamanho;
+            if ((t.codigo == 14 || t.codigo == 37 || t.codigo == 40) && a[aCharset])
+                t.charset = charsets.value(inteiro(a[aCharset]));
+            const QByteArray tipo = t.codigo == 261 ? QByteArray("BLOB") : t.texto();
+            const int mecanismo = inteiro(a[aMecanismo]);
+            const int modo = mecanismo < 0 ? -mecanismo : mecanismo;
+            const QByteArray passagem = modo == 0   ? QByteArray(" BY VALUE")
+                                        : modo == 2 ? QByteArray(" BY DESCRIPTOR")
+                                                    : QByteArray();
+            if (inteiro(a[aPosicao]) == 0) {
+                resultado = tipo + passagem + (mecanismo < 0 ? " FREE_IT" : "");
+                continue;
+            }
+            lista += (lista.isEmpty() ? "\n    " : ",\n    ") + tipo +
+                     (modo == 5 ? QByteArray(" NULL") : passagem);
+        }
+        return "DECLARE EXTERNAL FUNCTION " + identificador(n) + lista + "\nRETURNS " +
+               (retorno != 0 ? "PARAMETER " + QByteArray::number(retorno) : resultado) +
+               "\nENTRY_POINT " + literal(entrada) + " MODULE_NAME " + literal(modulo);
+    }
+
+    void leFuncoes(Esquema& e) {
+        QHash<QByteArray, QList<Linha>> argumentos;
+        const QByteArray colunas =
+            "SELECT RDB$FUNCTION_NAME, RDB$ARGUMENT_POSITION, RDB$MECHANISM, RDB$FIELD_TYPE, "
+            "RDB$FIELD_SCALE, RDB$FIELD_LENGTH, RDB$FIELD_SUB_TYPE, RDB$CHARACTER_SET_ID, "
+            "RDB$FIELD_PRECISION, RDB$CHARACTER_LENGTH, ";
+        const QByteArray sqlArgumentos =
+            colunas +
+            (fb3 ? "RDB$ARGUMENT_NAME, RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, "
+                   "RDB$NULL_FLAG, RDB$ARGUMENT_MECHANISM, RDB$RELATION_NAME, "
+                   "RDB$FIELD_NAME FROM RDB$FUNCTION_ARGUMENTS "
+                   "WHERE RDB$PACKAGE_NAME IS NULL "
+                 : "NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+                   "FROM RDB$FUNCTION_ARGUMENTS ") +
+            "ORDER BY RDB$FUNCTION_NAME, RDB$ARGUMENT_POSITION";
+        for (const Linha& l : consulta(sqlArgumentos))
+            argumentos[nome(l[0])].append(l);
+        const QByteArray sqlFuncoes =
+            fb3 ? "SELECT RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$MODULE_NAME, "
+                  "RDB$ENTRYPOINT, RDB$RETURN_ARGUMENT, RDB$LEGACY_FLAG, "
+                  "RDB$DETERMINISTIC_FLAG, RDB$ENGINE_NAME FROM RDB$FUNCTIONS "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL"
+                : "SELECT RDB$FUNCTION_NAME, NULL, RDB$MODULE_NAME, RDB$ENTRYPOINT, "
+                  "RDB$RETURN_ARGUMENT, 1, 0, NULL FROM RDB$FUNCTIONS "
+                  "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0";
+        for (const Linha& l : consulta(sqlFuncoes)) {
+            Funcao f;
+            f.nome = nome(l[0]);
+            const int retorno = inteiro(l[4]);
+            const QList<Linha> args = argumentos.value(f.nome);
+            if (inteiro(l[5]) == 1) {
+                f.declaracaoExterna = declaracaoUdf(f.nome, args, retorno, texto(l[2]).trimmed(),
+                                                    texto(l[3]).trimmed());
+                e.funcoes.insert(f.nome, f);
+                continue;
+            }
+            for (const Linha& a : args) {
+                const Parametro p =
+                    parametro(nome(a[aNome]), nome(a[aFonte]), inteiro(a[aMecanismoArg]),
+                              nome(a[aRelacao]), nome(a[aCampo]), a[aPadrao], a[aNulo]);
+                if (inteiro(a[aPosicao]) == retorno)
+                    f.retorno = p.naoNulo ? p.tipo + " NOT NULL" : p.tipo;
+                else
+                    f.entradas.append(p);
+            }
+            f.deterministica = inteiro(l[6]) != 0;
+            if (l[7])
+                f.declaracaoExterna = "CREATE FUNCTION " + identificador(f.nome) + f.cabecalho() +
+                                      "\nEXTERNAL NAME " + literal(texto(l[3]).trimmed()) +
+                                      " ENGINE " + identificador(nome(l[7]));
+            else
+                f.fonte = texto(l[1]).trimmed();
+            e.funcoes.insert(f.nome, f);
+        }
+    }
+
+    void lePacotes(Esquema& e) {
+        if (!fb3)
+            return;
+        for (const Linha& l : consulta("SELECT RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, "
+                                       "RDB$PACKAGE_BODY_SOURCE FROM RDB$PACKAGES "
+                                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
+            Pacote p;
+            p.nome = nome(l[0]);
+            p.cabecalho = texto(l[1]).trimmed();
+            p.corpo = texto(l[2]).trimmed();
+            e.pacotes.insert(p.nome, p);
+        }
+    }
+
+    void leConcessoes(Esquema& e) {
+        for (const Linha& l : consulta("SELECT RDB$ROLE_NAME FROM RDB$ROLES "
+                                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+            e.papeis.insert(nome(l[0]));
+        // Tables and views, triggers, procedures, exceptions, roles,
+        // sequences, functions and packages: what GRANT can name.
+        static const QSet<int> objetos{0, 1, 2, 5, 7, 13, 14, 15, 18};
+        static const QSet<QByteArray> privilegios{"S", "I", "U", "D", "R", "X", "G", "M"};
+        for (const Linha& l :
+             consulta("SELECT RDB$USER, RDB$USER_TYPE, RDB$GRANTOR, RDB$PRIVILEGE, "
+                      "RDB$GRANT_OPTION, RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$OBJECT_TYPE "
+                      "FROM RDB$USER_PRIVILEGES WHERE RDB$GRANTOR IS NOT NULL")) {
+            Concessao c;
+            c.usuario = nome(l[0]);
+            c.tipoUsuario = inteiro(l[1]);
+            c.privilegio = nome(l[3]);
+            c.opcao = inteiro(l[4]);
+            c.objeto = nome(l[5]);
+            c.campo = nome(l[6]);
+            c.tipoObjeto = inteiro(l[7]);
+            // An owner's rights on what it made come with the object itself.
+            if ((c.tipoUsuario == 8 && c.usuario == nome(l[2])) || ehDeSistema(c.objeto) ||
+                !objetos.contains(c.tipoObjeto) || !privilegios.contains(c.privilegio))
+                continue;
+            e.concessoes.insert(c.chave(), c);
+        }
+    }
+
+    // COMMENT ON texts, under the object as the statement names it.
+    void leDescricoes(Esquema& e) {
+        if (const Valor d = consulta("SELECT RDB$DESCRIPTION FROM RDB$DATABASE").value(0).value(0))
+            e.descricoes.insert("DATABASE", *d);
+        const QByteArray semPacote = fb3 ? " AND RDB$PACKAGE_NAME IS NULL" : "";
+        const QByteArray usuario = " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0";
+        const QList<std::pair<QByteArray, QByteArray>> consultas{
+            {"TABLE",
+             "RDB$RELATION_NAME, NULL FROM RDB$RELATIONS" + usuario + " AND RDB$VIEW_BLR IS NULL"},
+            {"VIEW", "RDB$RELATION_NAME, NULL FROM RDB$RELATIONS" + usuario +
+                         " AND RDB$VIEW_BLR IS NOT NULL"},
+            {"COLUMN", "RDB$RELATION_NAME, RDB$FIELD_NAME FROM RDB$RELATION_FIELDS" + usuario},
+            {"DOMAIN", "RDB$FIELD_NAME, NULL FROM RDB$FIELDS" + usuario +
+                           " AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$'"},
+            {"PROCEDURE", "RDB$PROCEDURE_NAME, NULL FROM RDB$PROCEDURES" + usuario + semPacote},
+            {"PARAMETER", "RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME FROM RDB$PROCEDURE_PARAMETERS" +
+                              usuario + semPacote},
+            {fb3 ? "FUNCTION" : "EXTERNAL FUNCTION",
+             "RDB$FUNCTION_NAME, NULL FROM RDB$FUNCTIONS" + usuario + semPacote},
+            {"TRIGGER", "RDB$TRIGGER_NAME, NULL FROM RDB$TRIGGERS" + usuario},
+            {"EXCEPTION", "RDB$EXCEPTION_NAME, NULL FROM RDB$EXCEPTIONS" + usuario},
+            {"SEQUENCE", "RDB$GENERATOR_NAME, NULL FROM RDB$GENERATORS" + usuario},
+            {"INDEX", "RDB$INDEX_NAME, NULL FROM RDB$INDICES" + usuario +
+                          " AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$'"},
+            {"ROLE", "RDB$ROLE_NAME, NULL FROM RDB$ROLES" + usuario},
+            {"COLLATION", "RDB$COLLATION_NAME, NULL FROM RDB$COLLATIONS" + usuario},
+        };
+        auto le = [&](const QByteArray& tipo, const QByteArray& resto) {
+            for (const Linha& l : consulta(
+                     "SELECT " + resto.left(resto.indexOf(" FROM ")) + ", RDB$DESCRIPTION" +
+                     resto.mid(resto.indexOf(" FROM ")) + " AND RDB$DESCRIPTION IS NOT NULL")) {
+                QByteArray chave = tipo + ' ' + identificador(nome(l[0]));
+                if (l[1])
+                    chave += '.' + identificador(nome(l[1]));
+                e.descricoes.insert(chave, texto(l[2]));
+            }
+        };
+        for (const auto& [tipo, resto] : consultas)
+            le(tipo, resto);
+        if (fb3)
+            le("PACKAGE", "RDB$PACKAGE_NAME, NULL FROM RDB$PACKAGES" + usuario);
+    }
+
     Banco& banco;
     Transacao tr;
+    bool fb3 = false;
     QHash<int, QByteArray> charsets;
     QHash<qint64, QByteArray> colacoes;
     QHash<QByteArray, Campo> campos;
