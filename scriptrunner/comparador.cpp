@@ -352,7 +352,15 @@ private:
                 // A NOT NULL domain makes the column NOT NULL with it.
                 const bool ganhaNaoNulo = naoNuloEfetivo(c, pub) && !naoNuloEfetivo(*ca, alvo);
                 tipoMantido = true;
-                if (!mudancaSemPerda(ca->tipo, c.tipo))
+                const auto nomeDaColacao = [](const QByteArray& c) {
+                    return c.isEmpty() ? QByteArray("the default collation") : c;
+                };
+                if (c.tipo.colacao != ca->tipo.colacao)
+                    comentario(coluna + ": " + nomeDaColacao(ca->tipo.colacao) + " -> " +
+                                   nomeDaColacao(c.tipo.colacao) +
+                                   "; the server cannot change a column's collation; not changed",
+                               sql);
+                else if (!mudancaSemPerda(ca->tipo, c.tipo))
                     comentario(coluna + ": " + ca->tipo.texto() + " -> " + c.tipo.texto() +
                                    " could lose data; not changed",
                                sql);
@@ -799,6 +807,9 @@ bool operator==(const Coluna& a, const Coluna& b) {
 bool mudancaSemPerda(const Tipo& de, const Tipo& para) {
     if (de == para)
         return true;
+    // An array's elements live apart from the row: other bounds are another column.
+    if (de.dimensoes != para.dimensoes)
+        return false;
     if (ehTexto(de.codigo) && ehTexto(para.codigo))
         return de.charset == para.charset && !(de.codigo == 37 && para.codigo == 14) &&
                para.caracteres >= de.caracteres;

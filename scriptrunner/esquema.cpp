@@ -450,6 +450,71 @@ QByteArray Concessao::revoke() const {
 }
 
 QByteArray Gatilho::evento() const {
+    // DDL triggers: bit 0 AFTER, bit 14 the kind, one bit per statement from
+    // bit 1 on, bits 13 to 15 left out.
+    if ((tipo & 0x6000) == 0x4000) {
+        static const char* instrucoes[48] = {nullptr,
+                                             "CREATE TABLE",
+                                             "ALTER TABLE",
+                                             "DROP TABLE",
+                                             "CREATE PROCEDURE",
+                                             "ALTER PROCEDURE",
+                                             "DROP PROCEDURE",
+                                             "CREATE FUNCTION",
+                                             "ALTER FUNCTION",
+                                             "DROP FUNCTION",
+                                             "CREATE TRIGGER",
+                                             "ALTER TRIGGER",
+                                             "DROP TRIGGER",
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             "CREATE EXCEPTION",
+                                             "ALTER EXCEPTION",
+                                             "DROP EXCEPTION",
+                                             "CREATE VIEW",
+                                             "ALTER VIEW",
+                                             "DROP VIEW",
+                                             "CREATE DOMAIN",
+                                             "ALTER DOMAIN",
+                                             "DROP DOMAIN",
+                                             "CREATE ROLE",
+                                             "ALTER ROLE",
+                                             "DROP ROLE",
+                                             "CREATE INDEX",
+                                             "ALTER INDEX",
+                                             "DROP INDEX",
+                                             "CREATE SEQUENCE",
+                                             "ALTER SEQUENCE",
+                                             "DROP SEQUENCE",
+                                             "CREATE USER",
+                                             "ALTER USER",
+                                             "DROP USER",
+                                             "CREATE COLLATION",
+                                             "DROP COLLATION",
+                                             "ALTER CHARACTER SET",
+                                             "CREATE PACKAGE",
+                                             "ALTER PACKAGE",
+                                             "DROP PACKAGE",
+                                             "CREATE PACKAGE BODY",
+                                             "DROP PACKAGE BODY",
+                                             "CREATE MAPPING",
+                                             "ALTER MAPPING",
+                                             "DROP MAPPING"};
+        QByteArray e = (tipo & 1) ? "AFTER " : "BEFORE ";
+        const quint64 eventos = static_cast<quint64>(tipo) & ~quint64(0x6001);
+        if (eventos == (quint64(0x7FFFFFFFFFFFFFFF) & ~quint64(0x6001)))
+            return e + "ANY DDL STATEMENT";
+        bool primeira = true;
+        for (int i = 1; i < 48; ++i) {
+            if (!instrucoes[i] || !(eventos & (quint64(1) << i)))
+                continue;
+            e += primeira ? "" : " OR ";
+            e += instrucoes[i];
+            primeira = false;
+        }
+        return e;
+    }
     if (tipo & 0x2000) {
         static const char* eventos[] = {"CONNECT", "DISCONNECT", "TRANSACTION START",
                                         "TRANSACTION COMMIT", "TRANSACTION ROLLBACK"};

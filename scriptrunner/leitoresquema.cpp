@@ -241,7 +241,7 @@ private:
             Gatilho g;
             g.nome = nome(l[0]);
             g.tabela = nome(l[1]);
-            g.tipo = inteiro(l[2]);
+            g.tipo = l[2] ? l[2]->trimmed().toLongLong() : 0;
             g.sequencia = inteiro(l[3]);
             g.inativo = inteiro(l[4]) != 0;
             g.fonte = texto(l[5]).trimmed();

@@ -1,4 +1,4 @@
-#include "bancoteste.h"
+#include "comparacaoteste.h"
 #include "support/sandbox.h"
 
 #include <QDir>
@@ -9,79 +9,6 @@
 using namespace tavik::teste;
 
 namespace {
-
-// The updater's comparison block: its nine-line template, placeholders
-// replaced in the updater's order.
-const char* const kOpcoesDoAtualizador =
-    "ServerVersion=[VERSAO]; IgnoreColumnPositions; IgnoreIBEObjects";
-
-QByteArray blocoDoAtualizador(const BancoTeste& alvo, const QString& metadados,
-                              const QString& saida, const QByteArray& opcoes) {
-    QByteArray t = "execute ibeblock as begin\n"
-                   "cbb = 'execute ibeblock (LogMessage variant) as begin "
-                   "ibec_progress(LogMessage); end';\n"
-                   "TargetDB = ibec_CreateConnection(__ctInterBase, "
-                   "'DBName=\"[HOST]:[DATABASE]\"; ClientLib=[DLL]; User=[USER]; "
-                   "Password=[PASS]; Names=WIN1252; SqlDialect=3');\n"
-                   "try \n"
-                   "ibec_CompareMetadata('[SQL_METADATA]', TargetDB, '[SQL_COMPARER]', "
-                   "'[OPCOES]', cbb);\n"
-                   "finally\n"
-                   "ibec_CloseConnection(TargetDB);\n"
-                   "end;\n"
-                   "end;\n";
-    t.replace("[OPCOES]", opcoes);
-    const auto p = alvo.parametros();
-    const qsizetype dois = p.banco.indexOf(':');
-    t.replace("[HOST]", p.banco.left(dois));
-    t.replace("[DATABASE]", p.banco.mid(dois + 1));
-    t.replace("[USER]", p.usuario);
-    t.replace("[PASS]", p.senha);
-    t.replace("[SQL_METADATA]", QFile::encodeName(metadados));
-    t.replace("[SQL_COMPARER]", QFile::encodeName(saida));
-    t.replace("[VERSAO]", "FB21");
-    t.replace("[DLL]", "\\Tavik_Sistemas\\DLL\\fbclient.dll");
-    return t;
-}
-
-class Comparacao : public ::testing::Test {
-protected:
-    // Runs the block over the published metadata; answers the change script
-    // written, or the empty text when no file was written.
-    QByteArray compara(const QByteArray& metadados, Execucao* execucao = nullptr,
-                       const QByteArray& opcoes = kOpcoesDoAtualizador) {
-        const QString meta = alvo.escreve(QStringLiteral("DB_metadata.sql"),
-                                          "SET SQL DIALECT 3;\nSET NAMES WIN1252;\n" + metadados);
-        const QString bloco = alvo.escreve(QStringLiteral("DB_parametros.sql"),
-                                           blocoDoAtualizador(alvo, meta, saida(), opcoes));
-        const Execucao e = rodaRunner(bloco);
-        if (execucao)
-            *execucao = e;
-        else
-            EXPECT_EQ(e.codigo, 0) << e.erro.constData();
-        QFile f(saida());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void aplica() {
-        const Execucao e = rodaRunner(saida());
-        ASSERT_EQ(e.codigo, 0) << e.erro.constData() << "\n" << conteudo().constData();
-    }
-    QByteArray conteudo() {
-        QFile f(saida());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QString saida() const { return QDir(alvo.pasta()).filePath(QStringLiteral("DB_comparer.sql")); }
-    // The statements of a change script, comments left out.
-    static QByteArray semComentarios(const QByteArray& script) {
-        QByteArray t;
-        for (const QByteArray& l : script.split('\n'))
-            if (!l.trimmed().startsWith("--"))
-                t += l + '\n';
-        return t;
-    }
-
-    BancoTeste alvo;
-};
 
 struct Verificacao {
     const char* sql;

@@ -30,6 +30,10 @@ Tipo simples(int codigo) {
     t.codigo = codigo;
     return t;
 }
+Tipo matriz(Tipo t, QList<std::pair<int, int>> dimensoes) {
+    t.dimensoes = dimensoes;
+    return t;
+}
 
 struct CasoMudanca {
     const char* nome;
@@ -46,23 +50,28 @@ TEST_P(MudancaDeTipo, IsAllowedOnlyWhenNoValueCanBeLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, MudancaDeTipo,
-    ::testing::Values(CasoMudanca{"VarcharLonger", texto(37, 20), texto(37, 40), true},
-                      CasoMudanca{"VarcharShorter", texto(37, 40), texto(37, 20), false},
-                      CasoMudanca{"CharToLongerVarchar", texto(14, 10), texto(37, 10), true},
-                      CasoMudanca{"VarcharToChar", texto(37, 10), texto(14, 20), false},
-                      CasoMudanca{"OtherCharset", texto(37, 10), texto(37, 10, "UTF8"), false},
-                      CasoMudanca{"SmallintToInteger", numero(7, 0, 0), numero(8, 0, 0), true},
-                      CasoMudanca{"BigintToInteger", numero(16, 0, 0), numero(8, 0, 0), false},
-                      CasoMudanca{"MoreDigitsAndScale", numero(8, 9, 2), numero(16, 15, 4), true},
-                      CasoMudanca{"LessScale", numero(16, 15, 4), numero(16, 15, 2), false},
-                      CasoMudanca{"ScaleEatsIntegerDigits", numero(8, 9, 2), numero(8, 9, 4),
-                                  false},
-                      CasoMudanca{"IntegerToNumeric152", numero(8, 0, 0), numero(16, 15, 2), true},
-                      CasoMudanca{"IntegerToNumeric92", numero(8, 0, 0), numero(8, 9, 2), false},
-                      CasoMudanca{"FloatToDouble", simples(10), simples(27), true},
-                      CasoMudanca{"DoubleToFloat", simples(27), simples(10), false},
-                      CasoMudanca{"IntegerToVarchar", numero(8, 0, 0), texto(37, 20), false},
-                      CasoMudanca{"DateToTimestamp", simples(12), simples(35), false}),
+    ::testing::Values(
+        CasoMudanca{"VarcharLonger", texto(37, 20), texto(37, 40), true},
+        CasoMudanca{"VarcharShorter", texto(37, 40), texto(37, 20), false},
+        CasoMudanca{"CharToLongerVarchar", texto(14, 10), texto(37, 10), true},
+        CasoMudanca{"VarcharToChar", texto(37, 10), texto(14, 20), false},
+        CasoMudanca{"OtherCharset", texto(37, 10), texto(37, 10, "UTF8"), false},
+        CasoMudanca{"SmallintToInteger", numero(7, 0, 0), numero(8, 0, 0), true},
+        CasoMudanca{"BigintToInteger", numero(16, 0, 0), numero(8, 0, 0), false},
+        CasoMudanca{"MoreDigitsAndScale", numero(8, 9, 2), numero(16, 15, 4), true},
+        CasoMudanca{"LessScale", numero(16, 15, 4), numero(16, 15, 2), false},
+        CasoMudanca{"ScaleEatsIntegerDigits", numero(8, 9, 2), numero(8, 9, 4), false},
+        CasoMudanca{"IntegerToNumeric152", numero(8, 0, 0), numero(16, 15, 2), true},
+        CasoMudanca{"IntegerToNumeric92", numero(8, 0, 0), numero(8, 9, 2), false},
+        CasoMudanca{"FloatToDouble", simples(10), simples(27), true},
+        CasoMudanca{"DoubleToFloat", simples(27), simples(10), false},
+        CasoMudanca{"IntegerToVarchar", numero(8, 0, 0), texto(37, 20), false},
+        CasoMudanca{"DateToTimestamp", simples(12), simples(35), false},
+        CasoMudanca{"ArrayOtherBounds", matriz(numero(8, 0, 0), {{1, 3}}),
+                    matriz(numero(8, 0, 0), {{1, 5}}), false},
+        CasoMudanca{"ArrayWiderElements", matriz(texto(37, 3), {{1, 3}}),
+                    matriz(texto(37, 9), {{1, 3}}), true},
+        CasoMudanca{"ScalarToArray", numero(8, 0, 0), matriz(numero(8, 0, 0), {{1, 5}}), false}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(OpcoesDaComparacao, ReadTheTemplatesOptions) {
@@ -94,15 +103,54 @@ TEST(Nomes, AreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(literal("it's"), "'it''s'");
 }
 
+TEST(Tipos, ArrayBoundsComeBeforeTheCharacterSet) {
+    EXPECT_EQ(matriz(numero(8, 0, 0), {{1, 5}}).texto(), "INTEGER [1:5]");
+    EXPECT_EQ(matriz(texto(37, 3), {{0, 2}, {1, 4}}).texto(),
+              "VARCHAR(3) [0:2, 1:4] CHARACTER SET WIN1252");
+}
+
+TEST(Concessoes, AreWrittenForEveryKindOfGrantee) {
+    Concessao c;
+    c.privilegio = "U";
+    c.objeto = "T";
+    c.campo = "NOME";
+    c.usuario = "JOAO";
+    c.opcao = 1;
+    EXPECT_EQ(c.grant(), "GRANT UPDATE (NOME) ON T TO USER JOAO WITH GRANT OPTION");
+    EXPECT_EQ(c.revoke(), "REVOKE UPDATE (NOME) ON T FROM USER JOAO");
+    Concessao x;
+    x.privilegio = "X";
+    x.tipoObjeto = 18;
+    x.objeto = "PK_A";
+    x.tipoUsuario = 2;
+    x.usuario = "TR_T";
+    EXPECT_EQ(x.grant(), "GRANT EXECUTE ON PACKAGE PK_A TO TRIGGER TR_T");
+    Concessao m;
+    m.privilegio = "M";
+    m.tipoObjeto = 13;
+    m.objeto = "R_CAIXA";
+    m.usuario = "PUBLIC";
+    m.opcao = 2;
+    EXPECT_EQ(m.grant(), "GRANT R_CAIXA TO PUBLIC WITH ADMIN OPTION");
+}
+
 TEST(Gatilhos, EventsAreDecodedFromTheStoredType) {
-    const std::pair<int, const char*> casos[] = {{1, "BEFORE INSERT"},
-                                                 {2, "AFTER INSERT"},
-                                                 {3, "BEFORE UPDATE"},
-                                                 {6, "AFTER DELETE"},
-                                                 {17, "BEFORE INSERT OR UPDATE"},
-                                                 {114, "AFTER INSERT OR UPDATE OR DELETE"},
-                                                 {8192, "ON CONNECT"},
-                                                 {8196, "ON TRANSACTION ROLLBACK"}};
+    const std::pair<qint64, const char*> casos[] = {
+        {1, "BEFORE INSERT"},
+        {2, "AFTER INSERT"},
+        {3, "BEFORE UPDATE"},
+        {6, "AFTER DELETE"},
+        {17, "BEFORE INSERT OR UPDATE"},
+        {114, "AFTER INSERT OR UPDATE OR DELETE"},
+        {8192, "ON CONNECT"},
+        {8196, "ON TRANSACTION ROLLBACK"},
+        {16386, "BEFORE CREATE TABLE"},
+        {16399, "AFTER CREATE TABLE OR ALTER TABLE OR DROP TABLE"},
+        {540672, "BEFORE CREATE VIEW"},
+        {17179885568, "BEFORE CREATE USER"},
+        {8796093038592, "BEFORE CREATE PACKAGE BODY"},
+        {140737488371712, "BEFORE DROP MAPPING"},
+        {9223372036854767615, "AFTER ANY DDL STATEMENT"}};
     for (const auto& [tipo, evento] : casos) {
         Gatilho g;
         g.tipo = tipo;
