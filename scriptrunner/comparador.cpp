@@ -70,15 +70,18 @@ public:
         funcoesExternas();
         tabelas();
         restricoes({"PRIMARY KEY", "UNIQUE", "FOREIGN KEY"});
-        indices();
+        indices(false);
         esbocosDeRotinas();
         visoes();
         funcoes();
         procedimentos();
         corposDePacotes();
         computadas();
+        for (const QByteArray& v : verificacoesDeDominio)
+            instrucao(v);
         restricoes({"CHECK"});
         restricoesApenasNoAlvo();
+        indices(true);
         gatilhos();
         papeis();
         concessoes();
@@ -149,7 +152,13 @@ private:
                 continue;
             auto a = alvo.dominios.find(d.nome);
             if (a == alvo.dominios.end()) {
-                instrucao(definicaoDominio(d));
+                // Its check may call a function that is made later.
+                Dominio semVerificacao = d;
+                semVerificacao.verificacao.clear();
+                instrucao(definicaoDominio(semVerificacao));
+                if (!d.verificacao.isEmpty())
+                    verificacoesDeDominio.append("ALTER DOMAIN " + identificador(d.nome) +
+                                                 " ADD CONSTRAINT " + d.verificacao);
                 continue;
             }
             const QByteArray nome = identificador(d.nome);
@@ -208,9 +217,23 @@ private:
     // --------------------------------------------------------- sequences
     void geradores() {
         for (const auto& g : pub.geradores) {
-            if (ignorado(g.nome) || alvo.geradores.contains(g.nome))
+            if (ignorado(g.nome))
                 continue;
-            instrucao("CREATE SEQUENCE " + identificador(g.nome));
+            auto a = alvo.geradores.find(g.nome);
+            if (a != alvo.geradores.end()) {
+                // The step is how values are taken from now on; the start
+                // value of a sequence in use is history, not changed.
+                if (a->incremento != g.incremento)
+                    instrucao("ALTER SEQUENCE " + identificador(g.nome) + " INCREMENT BY " +
+                              QByteArray::number(g.incremento));
+                continue;
+            }
+            QByteArray sql = "CREATE SEQUENCE " + identificador(g.nome);
+            if (g.inicio != 0)
+                sql += " START WITH " + QByteArray::number(g.inicio);
+            if (g.incremento != 1)
+                sql += " INCREMENT BY " + QByteArray::number(g.incremento);
+            instrucao(sql);
             const qint64 valor = consultas.valorGerador ? consultas.valorGerador(g.nome) : 0;
             if (valor != 0)
                 instrucao("ALTER SEQUENCE " + identificador(g.nome) + " RESTART WITH " +
@@ -530,9 +553,11 @@ private:
             instrucao("ALTER INDEX " + identificador(i.nome) + " INACTIVE");
     }
 
-    void indices() {
+    // Indices on expressions come once the functions they may call have
+    // their bodies: an index built over a placeholder would hold wrong keys.
+    void indices(bool deExpressao) {
         for (const Indice& i : pub.indices) {
-            if (ignorado(i.nome) || ignorado(i.tabela))
+            if (ignorado(i.nome) || ignorado(i.tabela) || i.expressao.isEmpty() != !deExpressao)
                 continue;
             auto a = alvo.indices.find(i.nome);
             if (a == alvo.indices.end()) {
@@ -546,6 +571,8 @@ private:
                           (i.ativo ? " ACTIVE" : " INACTIVE"));
             }
         }
+        if (!deExpressao)
+            return;
         for (const Indice& i : alvo.indices)
             if (!pub.indices.contains(i.nome) && !ignorado(i.nome))
                 apenasNoAlvo("Index " + i.nome + " on " + i.tabela,
@@ -796,6 +823,7 @@ private:
     // Computed columns made computing NULL, whose expressions come later.
     QList<std::pair<const Tabela*, QByteArray>> expressoes;
     QList<QByteArray> computadasPendentes;
+    QList<QByteArray> verificacoesDeDominio;
 };
 
 } // namespace

@@ -85,6 +85,8 @@ struct Indice {
 
 struct Gerador {
     QByteArray nome;
+    qint64 inicio = 0; // START WITH
+    int incremento = 1;
 };
 
 struct Excecao {

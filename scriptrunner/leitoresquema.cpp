@@ -312,11 +312,15 @@ private:
     }
 
     void leGeradoresEExcecoes(Esquema& e) {
-        for (const Linha& l : consulta("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
-                                       "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
+        // A sequence's start and step came with Firebird 3.
+        for (const Linha& l :
+             consulta(QByteArray("SELECT RDB$GENERATOR_NAME, ") +
+                      (fb3 ? "RDB$INITIAL_VALUE, RDB$GENERATOR_INCREMENT " : "0, 1 ") +
+                      "FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
             const QByteArray n = nome(l[0]);
             if (!ehDeSistema(n))
-                e.geradores.insert(n, Gerador{n});
+                e.geradores.insert(n, Gerador{n, l[1] ? l[1]->trimmed().toLongLong() : 0,
+                                              l[2] ? inteiro(l[2]) : 1});
         }
         for (const Linha& l : consulta("SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE FROM "
                                        "RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
