@@ -86,7 +86,9 @@ ResultadoComparacao executaComparacao(const PedidoComparacao& pedido, const Cone
         p.banco, QByteArray::number(QCoreApplication::applicationPid()) + '_' +
                      QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '_' +
                      QByteArray::number(QRandomGenerator::global()->generate() % 100000));
-    rascunho.banco = Banco::cria(p, esquemaAlvo.charsetPadrao);
+    // Nothing of the scratch database outlives the run: its commits need not
+    // wait for the disk, and building it costs no more than isql's own run.
+    rascunho.banco = Banco::cria(p, esquemaAlvo.charsetPadrao, 0, false);
     {
         ExecutorScript executor(*rascunho.banco);
         if (auto falha = executor.executa(metadados))

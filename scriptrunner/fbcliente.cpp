@@ -266,7 +266,8 @@ std::unique_ptr<Banco> Banco::conecta(const ParametrosConexao& parametros) {
 }
 
 std::unique_ptr<Banco> Banco::cria(const ParametrosConexao& parametros,
-                                   const QByteArray& charsetPadrao, int tamanhoPagina) {
+                                   const QByteArray& charsetPadrao, int tamanhoPagina,
+                                   bool gravacaoForcada) {
     std::unique_ptr<Banco> banco(new Banco);
     banco->dialetoSql = parametros.dialeto;
     std::vector<char> dpb = blocoDeParametros(parametros);
@@ -274,6 +275,8 @@ std::unique_ptr<Banco> Banco::cria(const ParametrosConexao& parametros,
     acrescentaInteiro(dpb, isc_dpb_sql_dialect, parametros.dialeto);
     if (tamanhoPagina > 0)
         acrescentaInteiro(dpb, isc_dpb_page_size, tamanhoPagina);
+    if (!gravacaoForcada)
+        acrescentaInteiro(dpb, isc_dpb_force_write, 0);
     ISC_STATUS_ARRAY st;
     isc_create_database(st, static_cast<short>(parametros.banco.size()),
                         parametros.banco.constData(), &banco->db, static_cast<short>(dpb.size()),

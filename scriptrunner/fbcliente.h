@@ -41,8 +41,10 @@ public:
 
     static std::unique_ptr<Banco> conecta(const ParametrosConexao& parametros);
     // A new database, built from the parameters block (no statement text).
+    // A throwaway one may skip waiting for the disk on every commit.
     static std::unique_ptr<Banco> cria(const ParametrosConexao& parametros,
-                                       const QByteArray& charsetPadrao, int tamanhoPagina = 0);
+                                       const QByteArray& charsetPadrao, int tamanhoPagina = 0,
+                                       bool gravacaoForcada = true);
     // Takes over a handle that a CREATE DATABASE statement attached.
     static std::unique_ptr<Banco> adota(isc_db_handle handle, int dialeto);
 

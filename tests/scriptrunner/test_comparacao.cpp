@@ -1,3 +1,4 @@
+#include "comparacao.h"
 #include "comparacaoteste.h"
 #include "support/sandbox.h"
 
@@ -335,6 +336,32 @@ TEST_F(Comparacao, NotNullColumnWithoutDefaultJoinsATableWithRowsWithoutNotNull)
     aplica();
     EXPECT_EQ(alvo.consulta("SELECT A, X, Y, Z FROM T"),
               (QList<QList<QByteArray>>{{"1", "<null>", "<null>", "4"}}));
+}
+
+} // namespace
+
+namespace {
+
+// The comparison's scratch database is thrown away after the run: it is made
+// without forced writes, while a database made otherwise keeps them.
+TEST_F(Comparacao, ScratchDatabaseIsMadeWithoutForcedWrites) {
+    using namespace tavik::script;
+    auto forcada = [](Banco& banco) {
+        Transacao tr(banco);
+        return executa(banco, tr, "SELECT MON$FORCED_WRITES FROM MON$DATABASE")
+            .linhas.value(0)
+            .value(0)
+            .value_or("?")
+            .trimmed();
+    };
+    ParametrosConexao p = alvo.parametros();
+    p.banco = caminhoDeRascunho(p.banco, "teste");
+    std::unique_ptr<Banco> rascunho = Banco::cria(p, "WIN1252", 0, false);
+    EXPECT_EQ(forcada(*rascunho), "0");
+    rascunho->apaga();
+    std::unique_ptr<Banco> comum = Banco::cria(p, "WIN1252");
+    EXPECT_EQ(forcada(*comum), "1");
+    comum->apaga();
 }
 
 } // namespace
