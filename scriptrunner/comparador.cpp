@@ -162,15 +162,29 @@ private:
                 continue;
             }
             const QByteArray nome = identificador(d.nome);
-            if (!(a->tipo == d.tipo)) {
+            // The server changes a domain's type but not its collation; a
+            // domain with a collation of its own keeps its type with it.
+            const bool outraColacao = a->tipo.colacao != d.tipo.colacao;
+            if (a->tipo.texto() != d.tipo.texto()) {
                 const QByteArray sql = "ALTER DOMAIN " + nome + " TYPE " + d.tipo.texto();
-                if (mudancaSemPerda(a->tipo, d.tipo) && a->tipo.colacao == d.tipo.colacao)
-                    instrucao(sql);
-                else
+                Tipo comColacaoDoAlvo = d.tipo;
+                comColacaoDoAlvo.colacao = a->tipo.colacao;
+                if (!mudancaSemPerda(a->tipo, comColacaoDoAlvo))
                     comentario("Domain " + d.nome + ": " + a->tipo.texto() + " -> " +
                                    d.tipo.texto() + " could lose data; not changed",
                                sql);
+                else if (outraColacao && !a->tipo.colacao.isEmpty())
+                    comentario("Domain " + d.nome + ": its collation differs too; not changed",
+                               sql);
+                else
+                    instrucao(sql);
             }
+            if (outraColacao)
+                comentario("Domain " + d.nome + ": collation " +
+                           (a->tipo.colacao.isEmpty() ? QByteArray("(default)") : a->tipo.colacao) +
+                           " -> " +
+                           (d.tipo.colacao.isEmpty() ? QByteArray("(default)") : d.tipo.colacao) +
+                           "; the server cannot change a domain's collation; not changed");
             if (normalizaFonte(a->padrao) != normalizaFonte(d.padrao))
                 instrucao("ALTER DOMAIN " + nome +
                           (d.padrao.isEmpty() ? QByteArray(" DROP DEFAULT")

@@ -430,6 +430,7 @@ TEST_F(Comparacao, AnIsqlExtractOfEveryKindBuildsTheSameDatabase) {
 // by losing values, stay as they are; the change script names them.
 TEST_F(Comparacao, NewKindsNeverLoseDataOrWhatOnlyTheDatabaseHas) {
     alvo.executa("CREATE COLLATION WIN_CI FOR WIN1252 FROM WIN_PTBR NO PAD;\n"
+                 "CREATE DOMAIN D_TEXTO AS VARCHAR(10);\n"
                  "CREATE TABLE HIST (ID INTEGER, V INTEGER [1:3], NOME VARCHAR(20), OBS "
                  "VARCHAR(10));\n"
                  "INSERT INTO HIST (ID, NOME, OBS) VALUES (1, 'um', 'o');\n"
@@ -446,6 +447,7 @@ TEST_F(Comparacao, NewKindsNeverLoseDataOrWhatOnlyTheDatabaseHas) {
                  "SET TERM ; ^\n");
     const QByteArray script =
         compara("CREATE COLLATION WIN_CI FOR WIN1252 FROM WIN_PTBR CASE INSENSITIVE;\n"
+                "CREATE DOMAIN D_TEXTO AS VARCHAR(20) COLLATE WIN_PTBR;\n"
                 "CREATE TABLE HIST (ID INTEGER, V INTEGER [1:5], NOME VARCHAR(20) COLLATE "
                 "WIN_PTBR,\n  OBS VARCHAR(10));\n"
                 "CREATE GLOBAL TEMPORARY TABLE TMP (A INTEGER) ON COMMIT DELETE ROWS;\n"
@@ -453,13 +455,16 @@ TEST_F(Comparacao, NewKindsNeverLoseDataOrWhatOnlyTheDatabaseHas) {
                 "INTEGER);\n"
                 "DECLARE EXTERNAL FUNCTION UDF_X INTEGER RETURNS INTEGER BY VALUE\n"
                 "  ENTRY_POINT 'x_novo' MODULE_NAME 'loja_udf';\n");
-    EXPECT_EQ(aExecutar(script), QByteArray()) << script.constData();
+    // Only the wider domain: its collation cannot follow.
+    EXPECT_EQ(aExecutar(script), "ALTER DOMAIN D_TEXTO TYPE VARCHAR(20) CHARACTER SET WIN1252;\n")
+        << script.constData();
     for (const char* comentada :
          {"-- ALTER TABLE HIST ALTER COLUMN V TYPE INTEGER [1:5];",
           "-- ALTER TABLE HIST ALTER COLUMN NOME TYPE VARCHAR(20) CHARACTER SET WIN1252 COLLATE "
           "WIN_PTBR;",
           "-- Table TMP: permanent -> global temporary (ON COMMIT DELETE ROWS); not changed",
           "-- Column SEQ.ID: an identity column here", "-- Collation WIN_CI: defined differently",
+          "-- Domain D_TEXTO: collation (default) -> WIN_PTBR; the server cannot change",
           "-- ENTRY_POINT 'x_novo' MODULE_NAME 'loja_udf';", "-- DROP ROLE R_LOCAL;",
           "-- REVOKE SELECT ON HIST FROM USER LOCAL;", "-- COMMENT ON TABLE HIST IS NULL;",
           "-- DROP PACKAGE PK_LOCAL;", "-- DROP FUNCTION FN_LOCAL;"})
