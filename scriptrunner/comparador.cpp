@@ -240,6 +240,12 @@ private:
                 if (a->incremento != g.incremento)
                     instrucao("ALTER SEQUENCE " + identificador(g.nome) + " INCREMENT BY " +
                               QByteArray::number(g.incremento));
+                if (a->inicio != g.inicio)
+                    comentario("Sequence " + g.nome + ": starts at " +
+                                   QByteArray::number(g.inicio) +
+                                   " in the published schema; a sequence in use keeps its value",
+                               "ALTER SEQUENCE " + identificador(g.nome) + " RESTART WITH " +
+                                   QByteArray::number(g.inicio));
                 continue;
             }
             QByteArray sql = "CREATE SEQUENCE " + identificador(g.nome);
