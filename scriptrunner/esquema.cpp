@@ -421,9 +421,28 @@ QByteArray Concessao::chave() const {
            QByteArray::number(tipoUsuario) + '|' + usuario;
 }
 
+// Metadata rights (Firebird 3) name a kind of object through a pseudo
+// object such as SQL$TABLES.
+QByteArray tipoDeMetadados(const QByteArray& objeto) {
+    static const QHash<QByteArray, QByteArray> tipos{
+        {"SQL$TABLES", "TABLE"},         {"SQL$VIEWS", "VIEW"},
+        {"SQL$PROCEDURES", "PROCEDURE"}, {"SQL$FUNCTIONS", "FUNCTION"},
+        {"SQL$PACKAGES", "PACKAGE"},     {"SQL$GENERATORS", "SEQUENCE"},
+        {"SQL$DOMAINS", "DOMAIN"},       {"SQL$EXCEPTIONS", "EXCEPTION"},
+        {"SQL$ROLES", "ROLE"},           {"SQL$CHARSETS", "CHARACTER SET"},
+        {"SQL$COLLATIONS", "COLLATION"}, {"SQL$FILTERS", "FILTER"}};
+    return tipos.value(objeto);
+}
+
 QByteArray Concessao::oque() const {
     if (privilegio == "M")
         return identificador(objeto);
+    if (privilegio == "C")
+        return "CREATE " + tipoDeMetadados(objeto);
+    if (privilegio == "L")
+        return "ALTER ANY " + tipoDeMetadados(objeto);
+    if (privilegio == "O")
+        return "DROP ANY " + tipoDeMetadados(objeto);
     QByteArray t = nomeDoPrivilegio(privilegio);
     if (!campo.isEmpty())
         t += " (" + identificador(campo) + ')';

@@ -141,7 +141,7 @@ struct Colacao {
 
 // One privilege as RDB$USER_PRIVILEGES holds it.
 struct Concessao {
-    QByteArray privilegio; // S I U D R X G M
+    QByteArray privilegio; // S I U D R X G M; C L O create, alter, drop metadata
     int tipoObjeto = 0;    // RDB$OBJECT_TYPE
     QByteArray objeto;
     QByteArray campo;
@@ -193,6 +193,9 @@ struct Esquema {
     // "COLUMN T.C", "DATABASE") and its description.
     QMap<QByteArray, QByteArray> descricoes;
 };
+
+// "TABLE" for SQL$TABLES, the object of CREATE TABLE rights; empty for others.
+QByteArray tipoDeMetadados(const QByteArray& objeto);
 
 // A name as it must be written in a statement: bare when it is an upper-case
 // plain name that is no reserved word, otherwise between double quotes.

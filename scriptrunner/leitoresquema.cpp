@@ -517,9 +517,12 @@ private:
                                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
             e.papeis.insert(nome(l[0]));
         // Tables and views, triggers, procedures, exceptions, roles,
-        // sequences, functions and packages: what GRANT can name.
-        static const QSet<int> objetos{0, 1, 2, 5, 7, 13, 14, 15, 18};
-        static const QSet<QByteArray> privilegios{"S", "I", "U", "D", "R", "X", "G", "M"};
+        // sequences, functions and packages: what GRANT can name; and the
+        // kinds of object that metadata rights name.
+        static const QSet<int> objetos{0,  1,  2,  5,  7,  13, 14, 15, 18, 21, 22,
+                                       23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+        static const QSet<QByteArray> privilegios{"S", "I", "U", "D", "R", "X",
+                                                  "G", "M", "C", "L", "O"};
         for (const Linha& l :
              consulta("SELECT RDB$USER, RDB$USER_TYPE, RDB$GRANTOR, RDB$PRIVILEGE, "
                       "RDB$GRANT_OPTION, RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$OBJECT_TYPE "
@@ -533,8 +536,11 @@ private:
             c.campo = nome(l[6]);
             c.tipoObjeto = inteiro(l[7]);
             // An owner's rights on what it made come with the object itself.
+            const bool deMetadados =
+                c.privilegio == "C" || c.privilegio == "L" || c.privilegio == "O";
             if ((c.tipoUsuario == 8 && c.usuario == nome(l[2])) || ehDeSistema(c.objeto) ||
-                !objetos.contains(c.tipoObjeto) || !privilegios.contains(c.privilegio))
+                !objetos.contains(c.tipoObjeto) || !privilegios.contains(c.privilegio) ||
+                deMetadados != !tipoDeMetadados(c.objeto).isEmpty())
                 continue;
             e.concessoes.insert(c.chave(), c);
         }

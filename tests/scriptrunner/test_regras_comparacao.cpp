@@ -132,6 +132,14 @@ TEST(Concessoes, AreWrittenForEveryKindOfGrantee) {
     m.usuario = "PUBLIC";
     m.opcao = 2;
     EXPECT_EQ(m.grant(), "GRANT R_CAIXA TO PUBLIC WITH ADMIN OPTION");
+    Concessao d;
+    d.privilegio = "L";
+    d.tipoObjeto = 23;
+    d.objeto = "SQL$PROCEDURES";
+    d.tipoUsuario = 13;
+    d.usuario = "R_CAIXA";
+    EXPECT_EQ(d.grant(), "GRANT ALTER ANY PROCEDURE TO ROLE R_CAIXA");
+    EXPECT_EQ(d.revoke(), "REVOKE ALTER ANY PROCEDURE FROM ROLE R_CAIXA");
 }
 
 TEST(Gatilhos, EventsAreDecodedFromTheStoredType) {
