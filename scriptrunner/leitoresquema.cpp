@@ -577,16 +577,34 @@ private:
             for (const Linha& l : consulta(
                      "SELECT " + resto.left(resto.indexOf(" FROM ")) + ", RDB$DESCRIPTION" +
                      resto.mid(resto.indexOf(" FROM ")) + " AND RDB$DESCRIPTION IS NOT NULL")) {
-                QByteArray chave = tipo + ' ' + identificador(nome(l[0]));
-                if (l[1])
-                    chave += '.' + identificador(nome(l[1]));
-                e.descricoes.insert(chave, texto(l[2]));
+                // The names before the description: object, or its parts.
+                QByteArray chave = tipo + ' ';
+                for (qsizetype i = 0; i + 1 < l.size(); ++i)
+                    if (l[i])
+                        chave += (i ? "." : "") + identificador(nome(l[i]));
+                e.descricoes.insert(chave, texto(l.last()));
             }
         };
         for (const auto& [tipo, resto] : consultas)
             le(tipo, resto);
-        if (fb3)
-            le("PACKAGE", "RDB$PACKAGE_NAME, NULL FROM RDB$PACKAGES" + usuario);
+        if (!fb3)
+            return;
+        const QByteArray noPacote = " AND RDB$PACKAGE_NAME IS NOT NULL";
+        le("PACKAGE", "RDB$PACKAGE_NAME, NULL FROM RDB$PACKAGES" + usuario);
+        le("FUNCTION PARAMETER", "RDB$FUNCTION_NAME, RDB$ARGUMENT_NAME FROM "
+                                 "RDB$FUNCTION_ARGUMENTS" +
+                                     usuario + semPacote + " AND RDB$ARGUMENT_NAME IS NOT NULL");
+        // Routines of packages, named through their package.
+        le("PROCEDURE",
+           "RDB$PACKAGE_NAME, RDB$PROCEDURE_NAME FROM RDB$PROCEDURES" + usuario + noPacote);
+        le("FUNCTION",
+           "RDB$PACKAGE_NAME, RDB$FUNCTION_NAME FROM RDB$FUNCTIONS" + usuario + noPacote);
+        le("PROCEDURE PARAMETER", "RDB$PACKAGE_NAME, RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME FROM "
+                                  "RDB$PROCEDURE_PARAMETERS" +
+                                      usuario + noPacote);
+        le("FUNCTION PARAMETER", "RDB$PACKAGE_NAME, RDB$FUNCTION_NAME, RDB$ARGUMENT_NAME FROM "
+                                 "RDB$FUNCTION_ARGUMENTS" +
+                                     usuario + noPacote + " AND RDB$ARGUMENT_NAME IS NOT NULL");
     }
 
     Banco& banco;
