@@ -343,18 +343,15 @@ private:
             p.fonte = texto(l[1]).trimmed();
             e.procedimentos.insert(p.nome, p);
         }
-        const char* sqlParametros =
-            comPacotes ? "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE, "
-                         "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
-                         "RDB$PARAMETER_MECHANISM, RDB$RELATION_NAME, RDB$FIELD_NAME "
-                         "FROM RDB$PROCEDURE_PARAMETERS "
-                         "WHERE RDB$PACKAGE_NAME IS NULL "
-                         "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"
-                       : "SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE, "
-                         "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
-                         "RDB$PARAMETER_MECHANISM, RDB$RELATION_NAME, RDB$FIELD_NAME "
-                         "FROM RDB$PROCEDURE_PARAMETERS "
-                         "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER";
+        // TYPE OF COLUMN came with Firebird 2.5, packages with 3.
+        const QByteArray sqlParametros =
+            QByteArray("SELECT RDB$PROCEDURE_NAME, RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE, "
+                       "RDB$FIELD_SOURCE, RDB$DEFAULT_SOURCE, RDB$NULL_FLAG, "
+                       "RDB$PARAMETER_MECHANISM, ") +
+            (e.versaoMotor >= 25 ? "RDB$RELATION_NAME, RDB$FIELD_NAME " : "NULL, NULL ") +
+            "FROM RDB$PROCEDURE_PARAMETERS " +
+            (comPacotes ? "WHERE RDB$PACKAGE_NAME IS NULL " : "") +
+            "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER";
         for (const Linha& l : consulta(sqlParametros)) {
             auto p = e.procedimentos.find(nome(l[0]));
             if (p == e.procedimentos.end())
