@@ -577,7 +577,7 @@ private:
     // their bodies: an index built over a placeholder would hold wrong keys.
     void indices(bool deExpressao) {
         for (const Indice& i : pub.indices) {
-            if (ignorado(i.nome) || ignorado(i.tabela) || i.expressao.isEmpty() != !deExpressao)
+            if (ignorado(i.nome) || ignorado(i.tabela) || i.expressao.isEmpty() == deExpressao)
                 continue;
             auto a = alvo.indices.find(i.nome);
             if (a == alvo.indices.end()) {
