@@ -5,6 +5,7 @@
 #include "comparacaoteste.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <tuple>
 
 using namespace tavik::teste;
@@ -30,6 +31,11 @@ struct CasoCompleto {
     // with any, that target's extract keeps it too.
     std::vector<Verificacao> mantidos = {};
 };
+
+// Test listings name the case rather than dump its bytes.
+void PrintTo(const CasoCompleto& caso, std::ostream* saida) {
+    *saida << caso.nome;
+}
 
 class ComparacaoCompleta : public Comparacao,
                            public ::testing::WithParamInterface<std::tuple<CasoCompleto, bool>> {};
