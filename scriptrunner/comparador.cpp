@@ -618,9 +618,15 @@ private:
             if (ignorado(f.nome) || !f.externa())
                 continue;
             auto a = alvo.funcoes.find(f.nome);
+            // An engine's function (CREATE FUNCTION … ENGINE) can be altered in place.
+            const bool deMotor = f.declaracaoExterna.startsWith("CREATE ");
             if (a == alvo.funcoes.end())
                 instrucao(f.declaracaoExterna);
-            else if (normalizaFonte(a->declaracaoExterna) != normalizaFonte(f.declaracaoExterna))
+            else if (normalizaFonte(a->declaracaoExterna) == normalizaFonte(f.declaracaoExterna))
+                continue;
+            else if (deMotor && a->declaracaoExterna.startsWith("CREATE "))
+                instrucao("ALTER " + f.declaracaoExterna.mid(7));
+            else
                 comentario("Function " + f.nome + ": declared differently; not changed",
                            f.declaracaoExterna);
         }
@@ -650,9 +656,15 @@ private:
         for (const Procedimento& p : pub.procedimentos) {
             if (ignorado(p.nome) || alvo.procedimentos.contains(p.nome))
                 continue;
-            corpo("CREATE PROCEDURE " + identificador(p.nome) + p.cabecalho() + "\nAS\nBEGIN\n" +
-                  // Selectable from the start, for callers that select from it.
-                  (p.saidas.isEmpty() ? "  EXIT;" : "  SUSPEND;") + "\nEND");
+            // An engine's routine has no body to wait for.
+            if (!p.externo.isEmpty())
+                corpo("CREATE PROCEDURE " + identificador(p.nome) + p.cabecalho() + '\n' +
+                      p.externo);
+            else
+                corpo("CREATE PROCEDURE " + identificador(p.nome) + p.cabecalho() +
+                      "\nAS\nBEGIN\n" +
+                      // Selectable from the start, for callers that select from it.
+                      (p.saidas.isEmpty() ? "  EXIT;" : "  SUSPEND;") + "\nEND");
         }
         fechaCorpos();
     }
@@ -705,10 +717,13 @@ private:
             if (ignorado(p.nome))
                 continue;
             auto a = alvo.procedimentos.find(p.nome);
+            if (a == alvo.procedimentos.end() && !p.externo.isEmpty())
+                continue; // made whole with the placeholders
             if (a != alvo.procedimentos.end() && a->cabecalho() == p.cabecalho() &&
-                normalizaFonte(a->fonte) == normalizaFonte(p.fonte))
+                normalizaFonte(a->fonte) == normalizaFonte(p.fonte) && a->externo == p.externo)
                 continue;
-            corpo("ALTER PROCEDURE " + identificador(p.nome) + p.cabecalho() + "\nAS\n" + p.fonte);
+            corpo("ALTER PROCEDURE " + identificador(p.nome) + p.cabecalho() +
+                  (p.externo.isEmpty() ? "\nAS\n" + p.fonte : '\n' + p.externo));
         }
         fechaCorpos();
         for (const Procedimento& p : alvo.procedimentos)

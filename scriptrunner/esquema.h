@@ -159,6 +159,7 @@ struct Procedimento {
     QByteArray nome;
     QList<Parametro> entradas, saidas;
     QByteArray fonte;             // from after AS
+    QByteArray externo;           // "EXTERNAL NAME '…' ENGINE …" of an engine's routine
     QByteArray cabecalho() const; // "(A INTEGER) RETURNS (B …)"
 };
 

@@ -333,14 +333,18 @@ private:
         // Packaged routines (Firebird 3) belong to their package, not here.
         const bool comPacotes = e.versaoMotor >= 30;
         const char* sqlProcedimentos =
-            comPacotes ? "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+            comPacotes ? "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$ENGINE_NAME, "
+                         "RDB$ENTRYPOINT FROM RDB$PROCEDURES "
                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL"
-                       : "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
-                         "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0";
+                       : "SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, NULL, NULL "
+                         "FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0";
         for (const Linha& l : consulta(sqlProcedimentos)) {
             Procedimento p;
             p.nome = nome(l[0]);
             p.fonte = texto(l[1]).trimmed();
+            if (l[2])
+                p.externo = "EXTERNAL NAME " + literal(texto(l[3]).trimmed()) + " ENGINE " +
+                            identificador(nome(l[2]));
             e.procedimentos.insert(p.nome, p);
         }
         // TYPE OF COLUMN came with Firebird 2.5, packages with 3.

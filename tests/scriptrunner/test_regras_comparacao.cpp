@@ -173,3 +173,45 @@ TEST(Fontes, CompareWithoutLineEndsAndTrailingBlanks) {
 }
 
 } // namespace
+
+namespace {
+
+// Routines of an engine (UDR) have no body: they are made whole at once and
+// altered in place. Checked on the written script, as the sandbox's server
+// has no UDR module to load.
+TEST(RotinasDeMotor, AreMadeWholeAndAlteredInPlace) {
+    auto esquema = [](const char* entrada) {
+        Esquema e;
+        e.versaoMotor = 30;
+        Procedimento p;
+        p.nome = "P_UDR";
+        p.entradas = {Parametro{"A", "INTEGER", {}, false}};
+        p.externo = QByteArray("EXTERNAL NAME '") + entrada + "' ENGINE UDR";
+        e.procedimentos.insert(p.nome, p);
+        Funcao f;
+        f.nome = "F_UDR";
+        f.retorno = "INTEGER";
+        f.declaracaoExterna = "CREATE FUNCTION F_UDR\nRETURNS INTEGER\nEXTERNAL NAME '" +
+                              QByteArray(entrada) + "' ENGINE UDR";
+        e.funcoes.insert(f.nome, f);
+        return e;
+    };
+    const QByteArray novo = comparaEsquemas(esquema("loja!p"), Esquema{}, {}, {});
+    EXPECT_TRUE(novo.contains("CREATE PROCEDURE P_UDR (\n    A INTEGER)\nEXTERNAL NAME 'loja!p' "
+                              "ENGINE UDR^"))
+        << novo.constData();
+    EXPECT_TRUE(novo.contains("CREATE FUNCTION F_UDR\nRETURNS INTEGER\nEXTERNAL NAME 'loja!p' "
+                              "ENGINE UDR;"))
+        << novo.constData();
+    EXPECT_FALSE(novo.contains("ALTER")) << novo.constData();
+
+    const QByteArray outro = comparaEsquemas(esquema("loja!p2"), esquema("loja!p"), {}, {});
+    EXPECT_TRUE(outro.contains("ALTER PROCEDURE P_UDR (\n    A INTEGER)\nEXTERNAL NAME 'loja!p2' "
+                               "ENGINE UDR^"))
+        << outro.constData();
+    EXPECT_TRUE(outro.contains("ALTER FUNCTION F_UDR\nRETURNS INTEGER\nEXTERNAL NAME 'loja!p2'"))
+        << outro.constData();
+    EXPECT_EQ(comparaEsquemas(esquema("loja!p"), esquema("loja!p"), {}, {}), QByteArray());
+}
+
+} // namespace
