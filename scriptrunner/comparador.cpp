@@ -610,10 +610,23 @@ private:
             instrucao(expressao(*tabela, *tabela->coluna(coluna)));
     }
 
-    // ------------------------------------------------ external functions
-    // A UDF's declaration is all there is of it: a different one cannot be
-    // altered, and dropping it would break whatever calls it.
+    // ------------------------------------- external functions and filters
+    // A UDF's or blob filter's declaration is all there is of it: a
+    // different one cannot be altered, and dropping it would break whatever
+    // calls it.
     void funcoesExternas() {
+        for (auto f = pub.filtros.begin(); f != pub.filtros.end(); ++f) {
+            if (ignorado(f.key()))
+                continue;
+            auto a = alvo.filtros.find(f.key());
+            if (a == alvo.filtros.end())
+                instrucao(*f);
+            else if (*a != *f)
+                comentario("Filter " + f.key() + ": declared differently; not changed", *f);
+        }
+        for (auto f = alvo.filtros.begin(); f != alvo.filtros.end(); ++f)
+            if (!pub.filtros.contains(f.key()) && !ignorado(f.key()))
+                apenasNoAlvo("Filter " + f.key(), "DROP FILTER " + identificador(f.key()));
         for (const Funcao& f : pub.funcoes) {
             if (ignorado(f.nome) || !f.externa())
                 continue;

@@ -189,6 +189,7 @@ struct Esquema {
     QMap<QByteArray, Funcao> funcoes;
     QMap<QByteArray, Pacote> pacotes;
     QSet<QByteArray> papeis;
+    QMap<QByteArray, QByteArray> filtros;   // blob filters: their DECLARE FILTER statements
     QMap<QByteArray, Concessao> concessoes; // by chave()
     // COMMENT ON: the object as the statement names it ("TABLE T",
     // "COLUMN T.C", "DATABASE") and its description.

@@ -51,6 +51,7 @@ public:
         leGeradoresEExcecoes(e);
         leProcedimentos(e);
         leFuncoes(e);
+        leFiltros(e);
         lePacotes(e);
         leConcessoes(e);
         leDescricoes(e);
@@ -499,6 +500,17 @@ private:
         }
     }
 
+    void leFiltros(Esquema& e) {
+        for (const Linha& l : consulta("SELECT RDB$FUNCTION_NAME, RDB$INPUT_SUB_TYPE, "
+                                       "RDB$OUTPUT_SUB_TYPE, RDB$ENTRYPOINT, RDB$MODULE_NAME "
+                                       "FROM RDB$FILTERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+            e.filtros.insert(nome(l[0]), "DECLARE FILTER " + identificador(nome(l[0])) +
+                                             " INPUT_TYPE " + QByteArray::number(inteiro(l[1])) +
+                                             " OUTPUT_TYPE " + QByteArray::number(inteiro(l[2])) +
+                                             "\nENTRY_POINT " + literal(texto(l[3]).trimmed()) +
+                                             " MODULE_NAME " + literal(texto(l[4]).trimmed()));
+    }
+
     void lePacotes(Esquema& e) {
         if (!fb3)
             return;
@@ -573,6 +585,7 @@ private:
                           " AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$'"},
             {"ROLE", "RDB$ROLE_NAME, NULL FROM RDB$ROLES" + usuario},
             {"COLLATION", "RDB$COLLATION_NAME, NULL FROM RDB$COLLATIONS" + usuario},
+            {"FILTER", "RDB$FUNCTION_NAME, NULL FROM RDB$FILTERS" + usuario},
         };
         auto le = [&](const QByteArray& tipo, const QByteArray& resto) {
             for (const Linha& l : consulta(

@@ -311,6 +311,21 @@ const CasoCompleto kCasos[] = {
       {"SELECT RDB$MECHANISM FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$FUNCTION_NAME = 'UDF_LEN' "
        "AND RDB$ARGUMENT_POSITION = 1",
        "5"}}},
+    {"BlobFilters",
+     "",
+     "DECLARE FILTER F_DESCRICAO INPUT_TYPE -1 OUTPUT_TYPE TEXT\n"
+     "  ENTRY_POINT 'desc_filter' MODULE_NAME 'loja_filtro';\n"
+     "DECLARE FILTER F_CUPOM INPUT_TYPE TEXT OUTPUT_TYPE -2\n"
+     "  ENTRY_POINT 'cupom' MODULE_NAME 'loja_filtro';\n"
+     "COMMENT ON FILTER F_CUPOM IS 'cupom fiscal';\n",
+     "DECLARE FILTER F_DESCRICAO INPUT_TYPE -1 OUTPUT_TYPE TEXT\n"
+     "  ENTRY_POINT 'desc_filter' MODULE_NAME 'loja_filtro';\n",
+     {"DECLARE FILTER F_CUPOM INPUT_TYPE 1 OUTPUT_TYPE -2\nENTRY_POINT 'cupom' MODULE_NAME "
+      "'loja_filtro'",
+      "COMMENT ON FILTER F_CUPOM IS 'cupom fiscal'"},
+     {{"SELECT LIST(F, ',') FROM (SELECT TRIM(RDB$FUNCTION_NAME) || ':' || RDB$INPUT_SUB_TYPE "
+       "|| '>' || RDB$OUTPUT_SUB_TYPE F FROM RDB$FILTERS ORDER BY 1)",
+       "F_CUPOM:1>-2,F_DESCRICAO:-1>1"}}},
     {"Packages",
      "CREATE TABLE CAIXA (ID INTEGER, VALOR NUMERIC(15,2));\n",
      "SET TERM ^ ;\n"
