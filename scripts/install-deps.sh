@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
     # build
     cmake ninja-build g++ clang-14 clang libclang-rt-14-dev clang-format
-    qt6-base-dev libqt6sql6-ibase libqt6sql6-mysql
+    qt6-base-dev libqt6sql6-ibase libqt6sql6-mysql qt6-translations-l10n
     firebird-dev libmariadb-dev libcurl4-openssl-dev libsimpleini-dev
     libgtest-dev googletest
     # sandbox servers and their clients

@@ -28,6 +28,11 @@ QString driveDe(const QString& caminho);
 // own form (the part up to and including the last "\" or "/").
 QString pastaDe(const QString& caminho);
 
+// A name joined to a folder, in the folder's own form: a native folder
+// ("/opt/tavik/Novarel") takes "/", the system's form ("C:\Apps") takes "\";
+// a folder that already ends in a separator takes none.
+QString juntaCaminho(const QString& pasta, const QString& nome);
+
 // Starts a program without waiting for it (the shell start on Windows).
 // Answers false when it could not be started.
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,

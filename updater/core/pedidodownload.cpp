@@ -7,31 +7,22 @@
 #include "funcoes.h"
 #include "platform/plataforma.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace tavik::novarel {
-
-namespace {
-
-// A folder set as a native path ("/srv/...") takes "/"; the system's own
-// form takes "\".
-QString junta(const QString& pasta, const QString& nome) {
-    const QChar separador =
-        pasta.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
-    return pasta + separador + nome;
-}
-
-} // namespace
 
 PedidoDownload::PedidoDownload(EstadoNovarel& estado) : estado(estado) {}
 
 QString PedidoDownload::arquivoPacote() const {
-    return junta(estado.PathPacotes, QStringLiteral("updatedownload.ini"));
+    return plataforma::juntaCaminho(estado.PathPacotes, QStringLiteral("updatedownload.ini"));
 }
 
 QString PedidoDownload::arquivoRetorno() const {
-    return junta(estado.PathRetorno, QStringLiteral("RETORNOupdatedownload.ini"));
+    return plataforma::juntaCaminho(estado.PathRetorno,
+                                    QStringLiteral("RETORNOupdatedownload.ini"));
 }
 
 QString PedidoDownload::programaAgente() const {
@@ -63,19 +54,50 @@ ConexaoPacote PedidoDownload::conexao() const {
     return ConexaoPacote::le(nativo(estado.pastaExecutavel() + QStringLiteral("parametros.ini")));
 }
 
+namespace {
+
+// The agent makes its own folders when they are missing; so does the
+// request, before it writes into them.
+void garantePasta(const QString& arquivoNativo, const QString& qual) {
+    const QString pasta = QFileInfo(arquivoNativo).absolutePath();
+    if (!QDir().mkpath(pasta))
+        throw ErroPacote(QStringLiteral("Não foi possível criar a pasta ") + qual +
+                         QStringLiteral(" do agente de transferência: ") + pasta);
+}
+
+} // namespace
+
 void PedidoDownload::gravaPacote(const ConexaoPacote& conexao,
                                  const std::function<void()>& aCadaLinha) {
+    const QString pacote = nativo(arquivoPacote());
     const QString retorno = nativo(arquivoRetorno());
+    garantePasta(pacote, QStringLiteral("de pacotes"));
+    garantePasta(retorno, QStringLiteral("de retorno"));
     if (QFileInfo::exists(retorno))
         QFile::remove(retorno);
     leitor = LeitorRetorno(retorno);
     lido = {};
     escrito = {};
-    escrito = GravaPacote(nativo(arquivoPacote()), estado.cdAtualizacao, conexao, aCadaLinha);
+    pacoteAnterior.reset();
+    if (QFile anterior(pacote); anterior.open(QIODevice::ReadOnly))
+        pacoteAnterior = anterior.readAll();
+    escrito = GravaPacote(pacote, estado.cdAtualizacao, conexao, aCadaLinha);
     estado.ScriptPendente = !escrito.scripts.empty();
 }
 
-void PedidoDownload::registraAtividade() {
+void PedidoDownload::desfazPacote() {
+    const QString pacote = nativo(arquivoPacote());
+    if (!pacoteAnterior) {
+        QFile::remove(pacote);
+        return;
+    }
+    QSaveFile f(pacote);
+    if (f.open(QIODevice::WriteOnly) && f.write(*pacoteAnterior) == pacoteAnterior->size())
+        f.commit();
+}
+
+void PedidoDownload::confirmaPedido() {
+    ApagaLogos(escrito);
     GravaLog(IdUsuario, QStringLiteral("ATUALIZOU SISTEMA"));
 }
 

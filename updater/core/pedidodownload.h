@@ -4,6 +4,7 @@
 #include "pacotedownload.h"
 #include "retornodownload.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -32,11 +33,18 @@ public:
     // The FTP connection of Novarel's own parametros.ini.
     ConexaoPacote conexao() const;
 
-    // Deletes an old return file, then writes the package of the ticked
+    // Creates the agent's package and return folders when they are missing,
+    // deletes an old return file, then writes the package of the ticked
     // rows; sets ScriptPendente when a row that needs the upgrade went in.
+    // Raises ErroPacote, with the folder as it was, when it cannot.
     void gravaPacote(const ConexaoPacote& conexao, const std::function<void()>& aCadaLinha = {});
-    // The activity-log row of the request.
-    void registraAtividade();
+    // The package folder as it was before gravaPacote: a request that could
+    // not be handed to the agent leaves no package (it holds the FTP
+    // password) beyond one that was already waiting there.
+    void desfazPacote();
+    // Once the agent has started: the local files of the logo rows go, and
+    // the activity-log row of the request is written.
+    void confirmaPedido();
     // NomeTerminal when it is not blank, else the command line's terminal.
     QString argumentoAgente() const;
     // Starts the agent without waiting for it. False when its program is
@@ -66,6 +74,7 @@ private:
 
     EstadoNovarel& estado;
     ResultadoPacote escrito;
+    std::optional<QByteArray> pacoteAnterior;
     LeitorRetorno leitor;
     RetornoDownload lido;
 };

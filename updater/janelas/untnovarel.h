@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -74,6 +75,11 @@ public:
     PedidoDownload& pedido() { return download; }
 
     bool buscando() const { return buscaEmCurso; }
+    // A request was handed to the agent and its return is not handled yet.
+    bool downloadPendente() const { return aguardandoRetorno; }
+
+    // Lets the window handle pending events between the search's steps.
+    std::function<void()> bombaDaBusca;
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -84,6 +90,8 @@ private:
     void montaGrade();
     void montaDetalhe();
     void habilitaComandos(bool habilitados);
+    // A search, a request or an outstanding download holds the commands.
+    bool ocupada() const { return buscaEmCurso || pedidoEmCurso || aguardandoRetorno; }
     void marcaTodas(const QString& valor);
     // The grid's current row follows the table's record number.
     void posicionaGrade();
@@ -99,6 +107,8 @@ private:
     QString versaoDaCompilacao;
     bool mostrada = false;
     bool buscaEmCurso = false;
+    bool pedidoEmCurso = false;
+    bool aguardandoRetorno = false;
     bool fecharAoTerminar = false;
 };
 

@@ -18,8 +18,11 @@
 namespace tavik::novarel::janelas {
 
 void TfrmNovarel::b_SyncClick() {
-    if (buscaEmCurso)
+    if (ocupada())
         return;
+    // The return poll never runs inside the confirmation, the login or the
+    // writing of the package.
+    pedidoEmCurso = true;
     executaRelatandoErro([this] {
         if (!download.filtraMarcadas())
             return;
@@ -52,18 +55,20 @@ void TfrmNovarel::b_SyncClick() {
             download.gravaPacote(conexao, [] { QCoreApplication::processEvents(); });
         } catch (...) {
             // Nothing was handed over: the window goes back to the list.
-            habilitaComandos(true);
             voltaAoInicio();
             throw;
         }
-        habilitaComandos(true);
-        download.registraAtividade();
         if (!download.iniciaAgente()) {
+            download.desfazPacote();
             desisteDoPedido();
             return;
         }
+        download.confirmaPedido();
+        // Search, "Donwload" and "SCRIPT" wait for the return.
+        aguardandoRetorno = true;
         TimerRetorno.start();
     });
+    pedidoEmCurso = false;
 }
 
 void TfrmNovarel::voltaAoInicio() {
@@ -71,12 +76,13 @@ void TfrmNovarel::voltaAoInicio() {
     frmAguarde = nullptr;
     download.desfazFiltro();
     nucleo.ScriptPendente = false;
+    aguardandoRetorno = false;
     dsAtualizacao->anexa();
     posicionaGrade();
+    habilitaComandos(true);
 }
 
 void TfrmNovarel::desisteDoPedido() {
-    // The package stays in the package folder for the agent's next run.
     voltaAoInicio();
     dialogos::mensagem(QStringLiteral("Não foi possível iniciar o agente de transferência:\n") +
                        download.programaAgente());
@@ -84,6 +90,12 @@ void TfrmNovarel::desisteDoPedido() {
 
 void TfrmNovarel::TimerRetornoTimer() {
     TimerRetorno.stop();
+    // A search or a request yields to the event loop; the return waits
+    // until it is done, so it never empties a list being filled.
+    if (buscaEmCurso || pedidoEmCurso) {
+        TimerRetorno.start();
+        return;
+    }
     if (download.retornoPronto())
         TrataRetorno();
     else
@@ -91,7 +103,7 @@ void TfrmNovarel::TimerRetornoTimer() {
 }
 
 void TfrmNovarel::TrataRetorno() {
-    executaRelatandoErro([this] {
+    const bool concluido = executaRelatandoErro([this] {
         if (!frmRetorno)
             frmRetorno = new TfrmRetorno(this);
         for (const QString& linha : download.retorno().linhas())
@@ -106,14 +118,23 @@ void TfrmNovarel::TrataRetorno() {
         dialogos::executaModal(QStringLiteral("frmRetorno"), [] {
             return frmRetorno->exec() == QDialog::Accepted ? dialogos::mrOk : dialogos::mrCancel;
         });
-        delete frmRetorno;
-        frmRetorno = nullptr;
-        LimpaCampos();
     });
+    // The return file is gone either way: after an error (a stamp the
+    // registry or the database refused, already reported) the window goes
+    // back to idle instead of waiting under the wait window for ever.
+    delete frmRetorno;
+    frmRetorno = nullptr;
+    if (!concluido) {
+        delete frmAguarde;
+        frmAguarde = nullptr;
+    }
+    aguardandoRetorno = false;
+    LimpaCampos();
+    habilitaComandos(true);
 }
 
 void TfrmNovarel::b_SQLClick() {
-    if (buscaEmCurso)
+    if (ocupada())
         return;
     if (!frmSQL)
         frmSQL = new TfrmSQL(nucleo, lblRegistro, this);
