@@ -34,9 +34,13 @@ QString pastaDe(const QString& caminho);
 QString juntaCaminho(const QString& pasta, const QString& nome);
 
 // Starts a program without waiting for it (the shell start on Windows).
-// Answers false when it could not be started.
+// Answers false when it could not be started; `idProcesso`, when given,
+// receives the started process's id (0 when the system did not say).
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
-                      const QString& pastaDeTrabalho = {});
+                      const QString& pastaDeTrabalho = {}, qint64* idProcesso = nullptr);
+
+// Whether the process of that id, started by iniciaDesanexado, still runs.
+bool processoEmExecucao(qint64 idProcesso);
 
 // Starts a command line ("program" followed by its arguments, quoted as on
 // Windows) and waits for its end without a time limit. Answers the exit code,

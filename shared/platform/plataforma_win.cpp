@@ -3,9 +3,9 @@
 #include <QDir>
 
 #include <memory>
+#include <shellapi.h>
 #include <vector>
 #include <windows.h>
-#include <shellapi.h>
 #include <wininet.h>
 
 namespace tavik::plataforma {
@@ -13,13 +13,19 @@ namespace tavik::plataforma {
 namespace {
 std::optional<bool> internetDeTeste;
 
-std::wstring largo(const QString& texto) { return texto.toStdWString(); }
+std::wstring largo(const QString& texto) {
+    return texto.toStdWString();
+}
 } // namespace
 
-QString raizDoDrive() { return QDir::rootPath(); }
+QString raizDoDrive() {
+    return QDir::rootPath();
+}
 
 // On Windows the system's path texts are already native.
-QString caminhoLocal(const QString& caminhoSistema) { return caminhoSistema; }
+QString caminhoLocal(const QString& caminhoSistema) {
+    return caminhoSistema;
+}
 
 QString driveDe(const QString& caminho) {
     if (caminho.size() >= 2 && caminho[1] == QLatin1Char(':'))
@@ -28,7 +34,7 @@ QString driveDe(const QString& caminho) {
 }
 
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
-                      const QString& pastaDeTrabalho) {
+                      const QString& pastaDeTrabalho, qint64* idProcesso) {
     QString parametros;
     for (const QString& argumento : argumentos) {
         if (!parametros.isEmpty())
@@ -38,10 +44,34 @@ bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
     const std::wstring arquivo = largo(programa);
     const std::wstring args = largo(parametros);
     const std::wstring pasta = largo(pastaDeTrabalho);
-    const auto resultado = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", arquivo.c_str(), args.c_str(),
-                      pasta.empty() ? nullptr : pasta.c_str(), SW_SHOWNORMAL));
-    return resultado > 32;
+    SHELLEXECUTEINFOW execucao{};
+    execucao.cbSize = sizeof(execucao);
+    // The process handle gives the id by which the caller follows it.
+    execucao.fMask = SEE_MASK_NOCLOSEPROCESS;
+    execucao.lpVerb = L"open";
+    execucao.lpFile = arquivo.c_str();
+    execucao.lpParameters = args.c_str();
+    execucao.lpDirectory = pasta.empty() ? nullptr : pasta.c_str();
+    execucao.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&execucao))
+        return false;
+    if (idProcesso)
+        *idProcesso = execucao.hProcess ? static_cast<qint64>(GetProcessId(execucao.hProcess)) : 0;
+    if (execucao.hProcess)
+        CloseHandle(execucao.hProcess);
+    return true;
+}
+
+bool processoEmExecucao(qint64 idProcesso) {
+    if (idProcesso <= 0)
+        return false;
+    HANDLE processo = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(idProcesso));
+    if (!processo)
+        // Another user's process of that id is still a running one.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool ativo = WaitForSingleObject(processo, 0) == WAIT_TIMEOUT;
+    CloseHandle(processo);
+    return ativo;
 }
 
 std::optional<int> executaEEspera(const QString& linhaDeComando) {
@@ -71,7 +101,9 @@ bool temInternet() {
     return InternetGetConnectedState(&estado, 0) != FALSE;
 }
 
-void defineInternetParaTeste(std::optional<bool> estado) { internetDeTeste = estado; }
+void defineInternetParaTeste(std::optional<bool> estado) {
+    internetDeTeste = estado;
+}
 
 QString versaoExecutavel(const QString& caminhoSistema) {
     const std::wstring caminho = largo(caminhoSistema);

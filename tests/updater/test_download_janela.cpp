@@ -12,6 +12,7 @@
 #include "janelas/untsql.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <csignal>
 
 using namespace tavik;
 using namespace tavik::novarel;
@@ -139,9 +142,12 @@ protected:
         PedidoNaJanela::SetUp();
         if (HasFatalFailure())
             return;
+        instalaAgente("exit 0\n");
+    }
+    void instalaAgente(const QByteArray& script) {
         const QString agente =
             nativo(QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe"));
-        gravaArquivo(agente, "#!/bin/sh\nexit 0\n");
+        gravaArquivo(agente, "#!/bin/sh\n" + script);
         QFile::setPermissions(agente, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QList<QToolButton*> comandos() const {
@@ -177,6 +183,74 @@ TEST_F(PedidoComAgente, CommandsWaitWhileTheDownloadIsOutstanding) {
         EXPECT_TRUE(comando->isEnabled()) << comando->objectName().toStdString();
     EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
 }
+
+// However the agent ends, the wait ends: with the return handled, or, once
+// the agent has gone without one, with a message, the list kept for another
+// try and nothing stamped.
+struct FimDoAgente {
+    const char* nome;
+    const char* script; // RETORNO: the return file, PID: a file for the agent's pid
+    bool retorno;
+};
+
+void PrintTo(const FimDoAgente& c, std::ostream* saida) {
+    *saida << c.nome;
+}
+
+class AgenteTermina : public PedidoComAgente, public ::testing::WithParamInterface<FimDoAgente> {};
+
+TEST_P(AgenteTermina, TheWaitEndsWithTheReturnOrAMessage) {
+    const FimDoAgente& c = GetParam();
+    const QString pid = nativo(QStringLiteral("\\agente.pid"));
+    instalaAgente(QString::fromUtf8(c.script)
+                      .replace(QStringLiteral("RETORNO"), retorno())
+                      .replace(QStringLiteral("PID"), pid)
+                      .toUtf8());
+    dialogos::defineProximaResposta(dialogos::mrYes);
+    dialogos::defineProximaResposta(dialogos::mrOk);
+    janela->b_Sync->click();
+    ASSERT_TRUE(janela->downloadPendente()) << dialogos::historico().join('|').toStdString();
+    if (QString::fromUtf8(c.nome) == QLatin1String("killed")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid), 5000);
+        const pid_t agente = static_cast<pid_t>(leBytes(pid).trimmed().toLongLong());
+        ASSERT_GT(agente, 1);
+        ::kill(agente, SIGKILL);
+    }
+    dialogos::defineProximaResposta(dialogos::mrOk); // the viewer or the message
+    QElapsedTimer espera;
+    espera.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!janela->downloadPendente(), 15000);
+    // A few polls after the agent's end, not a minute.
+    EXPECT_LT(espera.elapsed(), (TfrmNovarel::kPollsAposAgente + 2) * 1500 + 2000);
+    const QStringList vistos = dialogos::historico();
+    for (QToolButton* comando : comandos())
+        EXPECT_TRUE(comando->isEnabled()) << comando->objectName().toStdString();
+    EXPECT_EQ(frmAguarde, nullptr);
+    if (c.retorno) {
+        EXPECT_EQ(vistos.last(), QStringLiteral("frmRetorno"));
+        EXPECT_EQ(carimboRegistro(), QDate::currentDate());
+        EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
+        return;
+    }
+    ASSERT_FALSE(vistos.contains(QStringLiteral("frmRetorno")));
+    EXPECT_TRUE(vistos.last().startsWith(
+        QStringLiteral("O agente de transferência terminou sem gravar o arquivo de retorno")))
+        << vistos.last().toStdString();
+    EXPECT_FALSE(carimboRegistro().isValid());
+    EXPECT_FALSE(carimboTerminal(11).isValid());
+    // Every row back in view, for another try.
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(linhasNaGrade(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, AgenteTermina,
+    ::testing::Values(FimDoAgente{"return_written",
+                                  "printf '[Caixa]\\r\\nstatus=OK\\r\\n' > 'RETORNO'\n", true},
+                      FimDoAgente{"no_return", "exit 0\n", false},
+                      FimDoAgente{"return_cannot_be_written", "mkdir -p 'RETORNO'\nexit 1\n", false},
+                      FimDoAgente{"killed", "echo $$ > 'PID'\nexec sleep 60\n", false}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 // A return that shows up while a search fills the list waits for the end of
 // the search: the whole list stays, and the return is handled afterwards.

@@ -109,7 +109,13 @@ bool PedidoDownload::iniciaAgente() {
     const QString programa = nativo(programaAgente());
     if (!QFileInfo(programa).isFile())
         return false;
-    return plataforma::iniciaDesanexado(programaAgente(), {argumentoAgente()});
+    idAgente = 0;
+    return plataforma::iniciaDesanexado(programaAgente(), {argumentoAgente()}, {}, &idAgente);
+}
+
+bool PedidoDownload::agenteEncerrado() const {
+    // Without an id nothing can be said: the wait goes on as it always did.
+    return idAgente > 0 && !plataforma::processoEmExecucao(idAgente);
 }
 
 bool PedidoDownload::retornoPronto() {

@@ -50,6 +50,9 @@ public:
     // Starts the agent without waiting for it. False when its program is
     // missing or could not be started.
     bool iniciaAgente();
+    // The agent started by this request has ended (its return may still
+    // be on its way to the poll).
+    bool agenteEncerrado() const;
 
     // Whether the return file is there and complete; when it is, it has
     // been read and retorno() holds it.
@@ -75,6 +78,7 @@ private:
     EstadoNovarel& estado;
     ResultadoPacote escrito;
     std::optional<QByteArray> pacoteAnterior;
+    qint64 idAgente = 0;
     LeitorRetorno leitor;
     RetornoDownload lido;
 };

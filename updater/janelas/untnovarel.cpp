@@ -263,8 +263,12 @@ void TfrmNovarel::b_CompararClick() {
         frmAguarde = nullptr;
     });
     if (!concluida) {
-        // What the list holds is what a download would take: show it.
+        // What the list holds is what a download would take: show it. The
+        // wait window goes too: it has no close button and would sit on
+        // the grid until a later search succeeded.
         dsAtualizacao->anexa();
+        delete frmAguarde;
+        frmAguarde = nullptr;
     }
 
     buscaEmCurso = false;

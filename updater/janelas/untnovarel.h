@@ -78,6 +78,10 @@ public:
     // A request was handed to the agent and its return is not handled yet.
     bool downloadPendente() const { return aguardandoRetorno; }
 
+    // Polls that still look for the return once the agent has ended: it may
+    // have written the file just before it went.
+    static constexpr int kPollsAposAgente = 3;
+
     // Lets the window handle pending events between the search's steps.
     std::function<void()> bombaDaBusca;
 
@@ -99,6 +103,8 @@ private:
     void TrataRetorno();
     // Back to idle after a request that could not be handed to the agent.
     void desisteDoPedido();
+    // Back to idle, the list kept, when the agent ended without a return.
+    void desisteDoRetorno();
     void voltaAoInicio();
 
     EstadoNovarel nucleo;
@@ -109,6 +115,8 @@ private:
     bool buscaEmCurso = false;
     bool pedidoEmCurso = false;
     bool aguardandoRetorno = false;
+    // Polls since the agent was seen to have ended without a return.
+    int pollsAposAgente = 0;
     bool fecharAoTerminar = false;
 };
 

@@ -66,6 +66,7 @@ void TfrmNovarel::b_SyncClick() {
         download.confirmaPedido();
         // Search, "Donwload" and "SCRIPT" wait for the return.
         aguardandoRetorno = true;
+        pollsAposAgente = 0;
         TimerRetorno.start();
     });
     pedidoEmCurso = false;
@@ -96,10 +97,27 @@ void TfrmNovarel::TimerRetornoTimer() {
         TimerRetorno.start();
         return;
     }
-    if (download.retornoPronto())
+    if (download.retornoPronto()) {
         TrataRetorno();
-    else
-        TimerRetorno.start();
+        return;
+    }
+    if (download.agenteEncerrado() && ++pollsAposAgente >= kPollsAposAgente) {
+        desisteDoRetorno();
+        return;
+    }
+    TimerRetorno.start();
+}
+
+void TfrmNovarel::desisteDoRetorno() {
+    // Nothing came back, so nothing is upgraded or stamped; the rows stay
+    // for another try.
+    voltaAoInicio();
+    dialogos::mostra(dialogos::Tipo::Erro,
+                     QStringLiteral("O agente de transferência terminou sem gravar o arquivo de "
+                                    "retorno:\n") +
+                         download.arquivoRetorno() +
+                         QStringLiteral("\n\nNenhum arquivo foi confirmado. A lista foi mantida "
+                                        "para uma nova tentativa."));
 }
 
 void TfrmNovarel::TrataRetorno() {
