@@ -8,9 +8,11 @@ Linux build compiles into a program is checked, with the POSIX branch of
 the platform layer swapped for the Windows one, and every resource script
 goes through windres. Warnings are errors. Exits non-zero on any failure.
 
-    verifica.py BUILD_DIR     (a configured build folder: its
-                               compile_commands.json gives the include
-                               folders and definitions of every source)
+    verifica.py BUILD_DIR [TEXT...]
+        BUILD_DIR: a configured build folder; its compile_commands.json
+        gives the include folders and definitions of every source.
+        TEXT: only the sources whose path contains one of them (while
+        working on a few files).
 """
 
 import concurrent.futures
@@ -63,6 +65,20 @@ def fontes_de_producao(build: pathlib.Path):
         if relativa.name.endswith("_posix.cpp"):
             fonte = fonte.with_name(relativa.name.replace("_posix.cpp", "_win.cpp"))
         vistos[fonte] = argumentos
+    # Sources that only the Windows build compiles take the flags of a
+    # source of the Linux build in their folder or the nearest one above.
+    rastreados = subprocess.run(["git", "-C", str(RAIZ), "ls-files", "--", *PASTAS_PRODUCAO],
+                                capture_output=True, text=True, check=True).stdout.split()
+    for nome in rastreados:
+        fonte = RAIZ / nome
+        if fonte.suffix != ".cpp" or fonte in vistos or fonte.name.endswith("_posix.cpp"):
+            continue
+        for pasta in fonte.parents:
+            vizinho = next((a for f, a in vistos.items() if f.parent == pasta), None)
+            if vizinho or pasta == RAIZ:
+                break
+        if vizinho:
+            vistos[fonte] = vizinho
     return sorted(vistos.items())
 
 
@@ -114,8 +130,11 @@ def recursos(temporaria: pathlib.Path):
     for nome in arquivos:
         origem = RAIZ / nome
         texto = origem.read_text(encoding="utf-8")
+        texto = texto.replace("@TAVIK_ICONE@", str(RAIZ / "cmake/windows/tavik.ico"))
+        texto = texto.replace("@TAVIK_MANIFESTO@", str(RAIZ / "cmake/windows/programa.manifest"))
         texto = re.sub(r"@\w*VIRGULAS@", versao.replace(".", ","), texto)
         texto = re.sub(r"@\w*VERSAO@", versao, texto)
+        texto = re.sub(r"@TAVIK_RC_\w+@", "Teste", texto)
         if "@" in re.sub(r'"[^"\n]*"', "", texto):
             falhas.append((nome, f"{nome}: a @VARIABLE@ the check does not know\n"))
             continue
@@ -130,7 +149,7 @@ def recursos(temporaria: pathlib.Path):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
     build = pathlib.Path(sys.argv[1]).resolve()
@@ -139,6 +158,8 @@ def main():
         temporaria = pathlib.Path(tmp)
         de_fora = pasta_de_fora(temporaria / "de-fora")
         fontes = fontes_de_producao(build)
+        if len(sys.argv) > 2:
+            fontes = [(f, a) for f, a in fontes if any(t in str(f) for t in sys.argv[2:])]
         if not fontes:
             print(f"no production sources in {build}/compile_commands.json", file=sys.stderr)
             return 2
@@ -159,7 +180,7 @@ def main():
                 fonte, rc, saida = futuro.result()
                 if rc != 0 or saida.strip():
                     falhas.append((str(fonte.relative_to(RAIZ)), saida))
-        quantos_rc, falhas_rc = recursos(temporaria)
+        quantos_rc, falhas_rc = recursos(temporaria) if len(sys.argv) == 2 else (0, [])
         falhas += falhas_rc
     for nome, saida in falhas:
         print(f"---- {nome}\n{saida}")

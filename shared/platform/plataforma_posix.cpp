@@ -85,7 +85,9 @@ bool temInternet() {
     return false;
 }
 
-void defineInternetParaTeste(std::optional<bool> estado) { internetDeTeste = estado; }
+void defineInternetParaTeste(std::optional<bool> estado) {
+    internetDeTeste = estado;
+}
 
 QString versaoExecutavel(const QString& caminhoSistema) {
     const QByteArray nativo = QFile::encodeName(caminhoLocal(caminhoSistema));
