@@ -7,6 +7,7 @@
 #include "datamoduleon.h"
 #include "dcomponent.h"
 #include "estado.h"
+#include "firebird/clientefb.h"
 #include "janelas/relatoerro.h"
 #include "janelas/untnovarel.h"
 #include "platform/instanciaunica.h"
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Novarel: gds32.dll: %s\n", erro.toLocal8Bit().constData());
         return 1;
     }
+    // Nothing needs the client library before this point: it is loaded now,
+    // first from the working folder where it was just written. Without it
+    // Novarel still runs; the database backup reports what was looked for.
+    if (!firebird::carregaCliente({QDir::currentPath()}, &erro))
+        std::fprintf(stderr, "Novarel: %s\n", erro.toLocal8Bit().constData());
 
     QApplication app(argc, argv);
     const QStringList argumentos = QCoreApplication::arguments();
