@@ -28,14 +28,16 @@ QString driveDe(const QString& caminho);
 // own form (the part up to and including the last "\" or "/").
 QString pastaDe(const QString& caminho);
 
-// Starts a program without waiting for it (the shell start on Windows).
-// Answers false when it could not be started.
+// Starts a program without waiting for it (the shell start on Windows). Each
+// argument arrives as given, whatever blanks, quotes or closing backslashes
+// it holds. Answers false when it could not be started.
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
                       const QString& pastaDeTrabalho = {});
 
 // Starts a command line ("program" followed by its arguments, quoted as on
 // Windows) and waits for its end without a time limit. Answers the exit code,
-// or nothing when the process could not be created.
+// or nothing when the process could not be created or its end and exit code
+// could not be read (never a made-up 0).
 std::optional<int> executaEEspera(const QString& linhaDeComando);
 
 // Whether the workstation has a connection to the outside world. On POSIX:

@@ -184,8 +184,7 @@ TEST(Versao, ReadsTheVersionOfTheProjectsOwnResource) {
     ASSERT_NE(modulo, nullptr);
     EXPECT_NE(FindResourceW(modulo, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr)
         << "no application manifest";
-    EXPECT_NE(FindResourceW(modulo, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr)
-        << "no icon";
+    EXPECT_NE(FindResourceW(modulo, L"IDI_ICON1", MAKEINTRESOURCEW(14)), nullptr) << "no icon";
     FreeLibrary(modulo);
 }
 
@@ -216,10 +215,20 @@ TEST(Versao, EmptyWithoutAUsableVersionResource) {
     }
 }
 
+// The executables and libraries of the system: under wine its own PE
+// files (the system folder holds stubs there), on Windows System32.
+std::wstring pastaDoSistema() {
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        return L"Z:\\usr\\lib\\x86_64-linux-gnu\\wine\\x86_64-windows\\";
+    wchar_t pasta[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(pasta, MAX_PATH);
+    return std::wstring(pasta, n) + L"\\";
+}
+
 // The reader used on other systems answers what Windows' own reader
-// answers, on the executables and libraries that wine ships.
+// answers, on the system's executables and libraries.
 TEST(Versao, ThePeReaderAgreesWithGetFileVersionInfoW) {
-    const std::wstring pasta = L"Z:\\usr\\lib\\x86_64-linux-gnu\\wine\\x86_64-windows\\";
+    const std::wstring pasta = pastaDoSistema();
     WIN32_FIND_DATAW achado;
     const HANDLE busca = FindFirstFileW((pasta + L"*").c_str(), &achado);
     ASSERT_NE(busca, INVALID_HANDLE_VALUE);
