@@ -68,6 +68,21 @@ std::vector<std::wstring> leSaida(const std::wstring& caminho) {
     return itens;
 }
 
+// After a start through the shell, which does not wait: the child's file
+// once the child has closed it (an open without sharing fails before).
+std::vector<std::wstring> esperaSaida(const std::wstring& caminho) {
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const HANDLE h =
+            CreateFileW(caminho.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return leSaida(caminho);
+        }
+    }
+    return {};
+}
+
 std::vector<std::wstring> com(const wchar_t* modo, std::vector<std::wstring> argumentos) {
     argumentos.insert(argumentos.begin(), modo);
     return argumentos;
@@ -116,16 +131,7 @@ TEST(LinhaDeComando, ThroughTheShellTheArgumentsArriveTheSame) {
         SCOPED_TRACE(utf8(parametros));
         Temporaria tmp(L"shell");
         ASSERT_TRUE(iniciaPeloShell(filho(), parametros, {}));
-        // The shell does not wait: the file appears when the child is done.
-        std::vector<std::wstring> recebidos;
-        for (int i = 0; i < 200 && recebidos.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (GetFileAttributesW(tmp.saida.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                recebidos = leSaida(tmp.saida);
-            }
-        }
-        EXPECT_EQ(recebidos, argumentos);
+        EXPECT_EQ(esperaSaida(tmp.saida), argumentos);
     }
 }
 
@@ -165,7 +171,7 @@ TEST(ExecutaEEspera, AMissingWorkingFolderIsAFailure) {
 TEST(ExecutaEEspera, RunsInAWorkingFolderWithBlanksAndAccents) {
     Temporaria tmp(L"pasta");
     const std::wstring pasta = tmp.pasta + L"Pasta de Configuração ção";
-    ASSERT_TRUE(CreateDirectoryW(pasta.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(pasta.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     const auto codigo = executaEEspera(linhaDeComando(filho(), {L"pasta"}), pasta);
     ASSERT_TRUE(codigo.has_value());
     EXPECT_EQ(*codigo, 0u);
@@ -174,6 +180,38 @@ TEST(ExecutaEEspera, RunsInAWorkingFolderWithBlanksAndAccents) {
     ASSERT_EQ(recebido.size(), 1u);
     EXPECT_EQ(CompareStringOrdinal(recebido[0].c_str(), -1, pasta.c_str(), -1, TRUE), CSTR_EQUAL)
         << utf8(recebido[0]);
+}
+
+// A program installed under a folder with blanks and accents ("Arquivos de
+// Programas", "Configuração"), started both ways, in such a folder.
+TEST(ExecutaEEspera, StartsAProgramWhosePathHasBlanksAndAccents) {
+    Temporaria tmp(L"programa");
+    const std::wstring pasta = tmp.pasta + L"Arquivos de Programas ção";
+    const std::wstring programa = pasta + L"\\filho com branco.exe";
+    // wine reuses process ids: a folder of an earlier run may be there.
+    ASSERT_TRUE(CreateDirectoryW(pasta.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CopyFileW(filho().c_str(), programa.c_str(), FALSE));
+    const std::vector<std::wstring> argumentos = {L"C:\\Tavik\\", L"diz \"oi\""};
+
+    const auto codigo = executaEEspera(linhaDeComando(programa, com(L"args", argumentos)), pasta);
+    ASSERT_TRUE(codigo.has_value());
+    EXPECT_EQ(*codigo, 0u);
+    EXPECT_EQ(leSaida(tmp.saida), argumentos);
+    DeleteFileW(tmp.saida.c_str());
+
+    ASSERT_TRUE(iniciaPeloShell(programa, juntaArgumentos(com(L"pasta", {})), pasta));
+    const auto recebido = esperaSaida(tmp.saida);
+    ASSERT_EQ(recebido.size(), 1u);
+    EXPECT_EQ(CompareStringOrdinal(recebido[0].c_str(), -1, pasta.c_str(), -1, TRUE), CSTR_EQUAL)
+        << utf8(recebido[0]);
+    // The child may still be ending, in that folder, after its file is
+    // written.
+    for (int i = 0; i < 100; ++i) {
+        DeleteFileW(programa.c_str());
+        if (RemoveDirectoryW(pasta.c_str()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // The child carries the resource script every program of the suite is built
