@@ -214,16 +214,25 @@ TEST(ExecutaEEspera, StartsAProgramWhosePathHasBlanksAndAccents) {
     }
 }
 
-// The child carries the resource script every program of the suite is built
-// with.
-TEST(Versao, ReadsTheVersionOfTheProjectsOwnResource) {
-    EXPECT_EQ(versaoDoExecutavel(filho()), TAVIK_VERSAO_ESPERADA);
-    const HMODULE modulo = LoadLibraryExW(filho().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(modulo, nullptr);
-    EXPECT_NE(FindResourceW(modulo, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)), nullptr)
-        << "no application manifest";
-    EXPECT_NE(FindResourceW(modulo, L"IDI_ICON1", MAKEINTRESOURCEW(14)), nullptr) << "no icon";
-    FreeLibrary(modulo);
+// The children carry the resource scripts the programs are built with: the
+// one of Tranzel and TavikScript, and Novarel's own.
+TEST(Versao, ReadsTheVersionOfTheProjectsOwnResources) {
+    for (const std::wstring& programa : {filho(), pastaDoTeste() + L"filho_novarel.exe"}) {
+        SCOPED_TRACE(utf8(programa));
+        EXPECT_EQ(versaoDoExecutavel(programa), TAVIK_VERSAO_ESPERADA);
+        const HMODULE modulo = LoadLibraryExW(programa.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(modulo, nullptr);
+        const HRSRC manifesto = FindResourceW(modulo, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        ASSERT_NE(manifesto, nullptr) << "no application manifest";
+        const std::string texto(
+            static_cast<const char*>(LockResource(LoadResource(modulo, manifesto))),
+            SizeofResource(modulo, manifesto));
+        for (const char* parte : {"level=\"asInvoker\"", "Microsoft.Windows.Common-Controls",
+                                  "version=\"6.0.0.0\"", "PerMonitorV2"})
+            EXPECT_NE(texto.find(parte), std::string::npos) << parte;
+        EXPECT_NE(FindResourceW(modulo, L"IDI_ICON1", MAKEINTRESOURCEW(14)), nullptr) << "no icon";
+        FreeLibrary(modulo);
+    }
 }
 
 TEST(Versao, EmptyWithoutAUsableVersionResource) {
