@@ -135,7 +135,7 @@ def recursos(temporaria: pathlib.Path):
         texto = re.sub(r"@\w*VIRGULAS@", versao.replace(".", ","), texto)
         texto = re.sub(r"@\w*VERSAO@", versao, texto)
         texto = re.sub(r"@TAVIK_RC_\w+@", "Teste", texto)
-        if "@" in re.sub(r'"[^"\n]*"', "", texto):
+        if re.search(r"@\w+@", texto):
             falhas.append((nome, f"{nome}: a @VARIABLE@ the check does not know\n"))
             continue
         rc = temporaria / (origem.name.removesuffix(".in"))
