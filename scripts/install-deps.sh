@@ -17,6 +17,8 @@ packages=(
     python3-pyftpdlib vsftpd curl
     # headless windows and screenshots
     xvfb imagemagick xdotool libxcb1-dev
+    # the Windows check: MinGW-w64 (posix threads, for std::async) and wine
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 log() { printf '[install-deps] %s\n' "$*" >&2; }

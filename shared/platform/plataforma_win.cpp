@@ -1,11 +1,16 @@
 #include "platform/plataforma.h"
 
+#include "platform/win/linhacomando.h"
+#include "platform/win/processo.h"
+#include "platform/win/versao.h"
+
 #include <QDir>
 
-#include <memory>
-#include <shellapi.h>
+#include <string>
 #include <vector>
+
 #include <windows.h>
+
 #include <wininet.h>
 
 namespace tavik::plataforma {
@@ -35,63 +40,30 @@ QString driveDe(const QString& caminho) {
 
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
                       const QString& pastaDeTrabalho, qint64* idProcesso) {
-    QString parametros;
-    for (const QString& argumento : argumentos) {
-        if (!parametros.isEmpty())
-            parametros += QLatin1Char(' ');
-        parametros += QLatin1Char('"') + argumento + QLatin1Char('"');
-    }
-    const std::wstring arquivo = largo(programa);
-    const std::wstring args = largo(parametros);
-    const std::wstring pasta = largo(pastaDeTrabalho);
-    SHELLEXECUTEINFOW execucao{};
-    execucao.cbSize = sizeof(execucao);
-    // The process handle gives the id by which the caller follows it.
-    execucao.fMask = SEE_MASK_NOCLOSEPROCESS;
-    execucao.lpVerb = L"open";
-    execucao.lpFile = arquivo.c_str();
-    execucao.lpParameters = args.c_str();
-    execucao.lpDirectory = pasta.empty() ? nullptr : pasta.c_str();
-    execucao.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&execucao))
-        return false;
+    std::vector<std::wstring> args;
+    for (const QString& argumento : argumentos)
+        args.push_back(largo(argumento));
+    unsigned long id = 0;
+    const bool iniciado = win::iniciaPeloShell(largo(programa), win::juntaArgumentos(args),
+                                               largo(pastaDeTrabalho), &id);
     if (idProcesso)
-        *idProcesso = execucao.hProcess ? static_cast<qint64>(GetProcessId(execucao.hProcess)) : 0;
-    if (execucao.hProcess)
-        CloseHandle(execucao.hProcess);
-    return true;
+        *idProcesso = iniciado ? static_cast<qint64>(id) : 0;
+    return iniciado;
 }
 
 bool processoEmExecucao(qint64 idProcesso) {
-    if (idProcesso <= 0)
-        return false;
-    HANDLE processo = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(idProcesso));
-    if (!processo)
-        // Another user's process of that id is still a running one.
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    const bool ativo = WaitForSingleObject(processo, 0) == WAIT_TIMEOUT;
-    CloseHandle(processo);
-    return ativo;
+    return idProcesso > 0 && win::processoEmExecucao(static_cast<unsigned long>(idProcesso));
 }
 
 std::optional<int> executaEEspera(const QString& linhaDeComando) {
-    std::wstring linha = largo(linhaDeComando);
-    std::vector<wchar_t> mutavel(linha.begin(), linha.end());
-    mutavel.push_back(L'\0');
-    STARTUPINFOW inicio{};
-    inicio.cb = sizeof(inicio);
-    inicio.dwFlags = STARTF_USESHOWWINDOW;
-    inicio.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION processo{};
-    if (!CreateProcessW(nullptr, mutavel.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &inicio, &processo))
+    if (linhaDeComando.trimmed().isEmpty())
         return std::nullopt;
-    WaitForSingleObject(processo.hProcess, INFINITE);
-    DWORD codigo = 0;
-    GetExitCodeProcess(processo.hProcess, &codigo);
-    CloseHandle(processo.hProcess);
-    CloseHandle(processo.hThread);
-    return static_cast<int>(codigo);
+    const auto codigo = win::executaEEspera(largo(linhaDeComando), {});
+    if (!codigo)
+        return std::nullopt;
+    // Exit codes are 32-bit words; NTSTATUS codes such as 0xC0000005 come
+    // out negative, as on the command line.
+    return static_cast<int>(*codigo);
 }
 
 bool temInternet() {
@@ -106,24 +78,7 @@ void defineInternetParaTeste(std::optional<bool> estado) {
 }
 
 QString versaoExecutavel(const QString& caminhoSistema) {
-    const std::wstring caminho = largo(caminhoSistema);
-    DWORD descarte = 0;
-    const DWORD tamanho = GetFileVersionInfoSizeW(caminho.c_str(), &descarte);
-    if (tamanho == 0)
-        return {};
-    std::vector<unsigned char> dados(tamanho);
-    if (!GetFileVersionInfoW(caminho.c_str(), 0, tamanho, dados.data()))
-        return {};
-    VS_FIXEDFILEINFO* fixa = nullptr;
-    UINT tamanhoFixa = 0;
-    if (!VerQueryValueW(dados.data(), L"\\", reinterpret_cast<void**>(&fixa), &tamanhoFixa) ||
-        fixa == nullptr)
-        return {};
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(HIWORD(fixa->dwFileVersionMS))
-        .arg(LOWORD(fixa->dwFileVersionMS))
-        .arg(HIWORD(fixa->dwFileVersionLS))
-        .arg(LOWORD(fixa->dwFileVersionLS));
+    return QString::fromStdWString(win::versaoDoExecutavel(largo(caminhoSistema)));
 }
 
 } // namespace tavik::plataforma

@@ -8,6 +8,7 @@
 #include "dcomponent.h"
 #include "dialogos.h"
 #include "estado.h"
+#include "firebird/clientefb.h"
 #include "janelas/relatoerro.h"
 #include "janelas/untnovarel.h"
 #include "platform/instanciaunica.h"
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
         dialogos::mostra(dialogos::Tipo::Erro, texto, erro);
         return 1;
     }
+    // Nothing needs the client library before this point: it is loaded now,
+    // first from the working folder where it was just written. Without it
+    // Novarel still runs; the database backup reports what was looked for.
+    if (!firebird::carregaCliente({QDir::currentPath()}, &erro))
+        std::fprintf(stderr, "Novarel: %s\n", erro.toLocal8Bit().constData());
 
     const QStringList argumentos = QCoreApplication::arguments();
     const QString terminal = argumentos.size() > 1 ? argumentos.at(1) : QString();
