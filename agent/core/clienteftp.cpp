@@ -1,5 +1,6 @@
 #include "clienteftp.h"
 
+#include "ansi.h"
 #include "erro.h"
 
 #include <QFile>
@@ -28,9 +29,8 @@ size_t descarta(char*, size_t tamanho, size_t quantos, void*) {
     return tamanho * quantos;
 }
 
-size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* arquivo) {
-    const qint64 total = static_cast<qint64>(tamanho * quantos);
-    return static_cast<QFileDevice*>(arquivo)->write(dados, total) == total ? tamanho * quantos : 0;
+size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* cliente) {
+    return static_cast<ClienteFtp*>(cliente)->grava(dados, tamanho * quantos);
 }
 
 size_t leDoArquivo(char* destino, size_t tamanho, size_t quantos, void* arquivo) {
@@ -47,15 +47,17 @@ int progressoCurl(void* cliente, curl_off_t dltotal, curl_off_t dlnow, curl_off_
     return c->progresso(std::max<std::int64_t>(dlnow, ulnow));
 }
 
-// The host text of a package goes into a URL: only a name, an IPv4 or a
-// bracketed IPv6 address, with an optional port, may pass.
-bool hostValido(const QString& host) {
-    static const QRegularExpression padrao(QStringLiteral(
-        R"(^([A-Za-z0-9]([A-Za-z0-9.\-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
+} // namespace
+
+bool HostValido(const QString& host) {
+    // What a URL's host may hold unencoded (letters, digits, "-", ".", "_",
+    // "~"; so a trailing dot too) or a bracketed IPv6 address, and an
+    // optional port. Nothing that ends the host part (":" outside the port,
+    // "/", "@", "?", "#", "%", blanks) may pass: the text goes into a URL.
+    static const QRegularExpression padrao(
+        QStringLiteral(R"(^([A-Za-z0-9._~\-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
     return padrao.match(host).hasMatch();
 }
-
-} // namespace
 
 ClienteFtp::ClienteFtp() {
     static std::once_flag inicio;
@@ -73,6 +75,9 @@ int ClienteFtp::progresso(std::int64_t agora) {
     ultimoMomento = momento;
     if (!eventos)
         return 0;
+    // A resumed download counts from where the local part ended.
+    if (modo == ModoTrabalho::Leitura)
+        agora += inicioGet;
     if (emTransferencia && agora != ultimoInformado) {
         ultimoInformado = agora;
         eventos->FTPWork(modo, agora);
@@ -82,11 +87,12 @@ int ClienteFtp::progresso(std::int64_t agora) {
     return 0;
 }
 
-QString ClienteFtp::url(const QString& caminhoRemoto) const {
-    // The path goes to the server as the package gives it (with NOCWD,
-    // libcurl sends what follows the first "/" of the URL path).
-    return QStringLiteral("ftp://") + Host.trimmed() + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(caminhoRemoto, "/"));
+QByteArray ClienteFtp::url(const QString& caminhoRemoto) const {
+    // The path goes to the server as the package gives it, in the
+    // Windows-1252 bytes the vendor's server stores (with NOCWD, libcurl
+    // sends what follows the first "/" of the URL path, decoded).
+    return "ftp://" + Host.trimmed().toLatin1() + '/' +
+           paraAnsi(caminhoRemoto).toPercentEncoding("/");
 }
 
 void ClienteFtp::prepara() {
@@ -95,9 +101,13 @@ void ClienteFtp::prepara() {
     curl = curl_easy_init();
     if (!multi || !curl)
         throw ErroFtp(QStringLiteral("Não foi possível iniciar o cliente FTP"), 0, false);
-    const QByteArray usuario = Username.toUtf8();
-    const QByteArray senha = Password.toUtf8();
+    // USER and PASS carry Windows-1252 bytes, like every text of the system.
+    const QByteArray usuario = paraAnsi(Username);
+    const QByteArray senha = paraAnsi(Password);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    // Always a direct connection: proxy settings in the environment
+    // (all_proxy, ftp_proxy...) must not take the transfer elsewhere.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, senha.constData());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
@@ -152,18 +162,19 @@ void ClienteFtp::executa() {
     QString texto = QString::fromUtf8(erro).trimmed();
     if (texto.isEmpty())
         texto = QString::fromUtf8(curl_easy_strerror(codigo));
-    throw ErroFtp(texto, codigo, codigo == CURLE_OPERATION_TIMEDOUT);
+    throw ErroFtp(texto, codigo, codigo == CURLE_OPERATION_TIMEDOUT,
+                  codigo == CURLE_FTP_COULDNT_USE_REST || codigo == CURLE_BAD_DOWNLOAD_RESUME);
 }
 
 void ClienteFtp::Connect() {
     if (eventos)
         eventos->FTPStatus(StatusFtp::Resolvendo, {});
-    if (!hostValido(Host.trimmed()))
+    if (!HostValido(Host.trimmed()))
         throw ErroFtp(QStringLiteral("Host inválido: [") + Host + QLatin1Char(']'), 3, false);
     prepara();
     if (eventos)
         eventos->FTPStatus(StatusFtp::Conectando, {});
-    const QByteArray endereco = url(QString()).toUtf8();
+    const QByteArray endereco = url(QString());
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
@@ -181,16 +192,31 @@ void ClienteFtp::Connect() {
     }
 }
 
-std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
+std::int64_t ClienteFtp::Size(const QString& caminhoRemoto, std::int64_t* dataRemota) {
+    if (dataRemota)
+        *dataRemota = -1;
     if (!curl)
         return -1;
-    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    const QByteArray endereco = url(caminhoRemoto);
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
     emTransferencia = false;
-    if (roda() != CURLE_OK)
+    // MDTM rides along when asked for; a server that stumbles on it still
+    // gets the plain SIZE query.
+    curl_easy_setopt(curl, CURLOPT_FILETIME, dataRemota ? 1L : 0L);
+    int codigo = roda();
+    if (codigo != CURLE_OK && dataRemota) {
+        curl_easy_setopt(curl, CURLOPT_FILETIME, 0L);
+        codigo = roda();
+    } else if (codigo == CURLE_OK && dataRemota) {
+        curl_off_t quando = -1;
+        if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &quando) == CURLE_OK && quando >= 0)
+            *dataRemota = quando;
+    }
+    curl_easy_setopt(curl, CURLOPT_FILETIME, 0L);
+    if (codigo != CURLE_OK)
         return -1;
     curl_off_t tamanho = -1;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho) != CURLE_OK)
@@ -198,15 +224,34 @@ std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
     return tamanho >= 0 ? tamanho : -1;
 }
 
-void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino) {
+size_t ClienteFtp::grava(const char* dados, size_t total) {
+    if (!destinoGet)
+        return 0;
+    if (destinoGet->write(dados, qint64(total)) != qint64(total))
+        return 0;
+    gravadosGet += std::int64_t(total);
+    if (aCadaTrecho && !aCadaTrecho(gravadosGet))
+        return 0;
+    return total;
+}
+
+void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio,
+                     const std::function<bool(std::int64_t)>& trecho) {
     if (!curl)
         throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
-    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    const QByteArray endereco = url(caminhoRemoto);
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &destino);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    // REST before RETR: the file continues where the local part ends.
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(inicio));
+    destinoGet = &destino;
+    gravadosGet = inicio;
+    aCadaTrecho = trecho;
+    inicioGet = inicio;
+    BytesRecebidos = 0;
     modo = ModoTrabalho::Leitura;
     ultimoInformado = -1;
     if (eventos) {
@@ -215,21 +260,29 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino) {
         eventos->FTPWorkBegin(modo, 0);
     }
     emTransferencia = true;
+    auto desfaz = [this] {
+        emTransferencia = false;
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
+        curl_off_t recebidos = 0;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+        BytesRecebidos = recebidos;
+        destinoGet = nullptr;
+        aCadaTrecho = nullptr;
+        inicioGet = 0;
+    };
     try {
         executa();
         if (!destino.flush())
             throw ErroFtp(destino.errorString(), 23, false);
     } catch (...) {
-        emTransferencia = false;
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        desfaz();
         if (eventos)
             eventos->FTPStatus(StatusFtp::Abortado, {});
         throw;
     }
-    emTransferencia = false;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_off_t recebidos = 0;
-    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+    desfaz();
+    const std::int64_t recebidos = inicio + BytesRecebidos;
     if (eventos) {
         if (recebidos != ultimoInformado)
             eventos->FTPWork(modo, recebidos);
@@ -246,7 +299,7 @@ void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) 
         throw ErroFtp(QStringLiteral("Não foi possível abrir o arquivo ") + arquivoLocal + ": " +
                           origem.errorString(),
                       26, false);
-    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    const QByteArray endereco = url(caminhoRemoto);
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);

@@ -5,6 +5,8 @@
 #include "caminhos.h"
 #include "erro.h"
 #include "pacote.h"
+#include "parcial.h"
+#include "platform/gravacao.h"
 #include "platform/plataforma.h"
 #include "retorno.h"
 #include "texto.h"
@@ -12,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <cmath>
 
 namespace tavik::agente {
@@ -155,10 +155,15 @@ void Transferencia::Processo() {
                 cdArquivos[m_arquivo].defineStatus(ok ? QStringLiteral("OK")
                                                       : QStringLiteral("ERROR"));
             }
-            GeraRetorno();
-            Log(QStringLiteral("Excluindo pacote: ") + pacote.nome);
-            if (!QFile::remove(nativo(pacote.arquivo)))
-                Log(QStringLiteral("erro ao excluir pacote: ") + pacote.arquivo);
+            // Without its return file the updater would wait for ever on a
+            // package that is gone: such a package stays for the next run.
+            if (GeraRetorno()) {
+                Log(QStringLiteral("Excluindo pacote: ") + pacote.nome);
+                if (!QFile::remove(nativo(pacote.arquivo)))
+                    Log(QStringLiteral("erro ao excluir pacote: ") + pacote.arquivo);
+            } else {
+                Log(QStringLiteral("Pacote mantido para a próxima execução: ") + pacote.nome);
+            }
             Log(QStringLiteral("Pacote encerrado: ") + pacote.nome);
         }
         if (painel)
@@ -300,44 +305,136 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     }
     const QString nomeArquivo = nomeDoCaminho(arquivo.destino);
     const QString destino = nativo(arquivo.destino);
+    // Only a file is backed up and replaced; a folder in its place stays.
+    if (nomeArquivo.isEmpty() || QFileInfo(destino).isDir())
+        throw ErroAgente(QStringLiteral("O destino é um diretório, não um arquivo: [") +
+                         arquivo.destino + QLatin1Char(']'));
 
-    // The file arrives under another name beside its destination; only a
-    // complete transfer takes the destination's place, so a broken one
-    // leaves the old file as it was.
-    QTemporaryFile temporario(
-        QDir(pastaNativa).filePath(nomeArquivo + QStringLiteral(".XXXXXX.parcial")));
-    if (!temporario.open())
+    // The file arrives under a name of its own beside its destination; only
+    // a complete transfer takes the destination's place, so a broken one
+    // leaves the old file as it was (see parcial.h).
+    removeSobrasAntigas(destino);
+    const QString caminhoDados = caminhoParcial(destino);
+    const QString caminhoInfo = caminhoInfoParcial(destino);
+    InfoParcial info;
+    info.host = cdPacotes[m_pacote].host;
+    info.origem = arquivo.origem;
+    info.tamanho = TamanhoRemoto;
+    info.data = DataRemota;
+    const bool retomavel = info.tamanho >= TamanhoMinimoRetomada && info.data >= 0;
+
+    std::int64_t inicio = 0;
+    const std::optional<InfoParcial> anterior = leInfoParcial(caminhoInfo);
+    if (retomavel && anterior && anterior->mesmoArquivo(info))
+        inicio = std::min<std::int64_t>(anterior->confirmado, QFileInfo(caminhoDados).size());
+    if (inicio <= 0 || inicio > info.tamanho) {
+        inicio = 0;
+        QFile::remove(caminhoDados);
+        QFile::remove(caminhoInfo);
+    }
+
+    QFile dados(caminhoDados);
+    if (!dados.open(QIODevice::ReadWrite) || !dados.resize(inicio) || !dados.seek(inicio))
         throw ErroAgente(QStringLiteral("Não foi possível criar o arquivo temporário em [") +
-                         pasta + QStringLiteral("]: ") + temporario.errorString());
-    FTP.Get(arquivo.origem, temporario);
-    temporario.close();
+                         pasta + QStringLiteral("]: ") + dados.errorString());
+    auto anota = [&](std::int64_t confirmado) {
+        info.confirmado = confirmado;
+        return gravaInfoParcial(caminhoInfo, info);
+    };
+    if (inicio > 0)
+        Log(QStringLiteral("Retomando download: ") + arquivo.nome + QStringLiteral(" (") +
+            QString::number(inicio / 1024) + QStringLiteral(" Kb)"));
+    else if (retomavel)
+        anota(0);
+    std::int64_t confirmado = inicio;
+    const auto trecho = [&](std::int64_t gravados) {
+        if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
+            return true;
+        if (!plataforma::gravaNoDisco(dados))
+            return false;
+        confirmado = gravados;
+        anota(confirmado);
+        return true;
+    };
 
-    QFileDevice::Permissions permissoes = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                          QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    try {
+        try {
+            FTP.Get(arquivo.origem, dados, inicio, trecho);
+        } catch (const ErroFtp& e) {
+            if (!e.retomadaRecusada || inicio == 0)
+                throw;
+            Log(QStringLiteral("O servidor não retoma downloads; recomeçando: ") + arquivo.nome);
+            inicio = confirmado = 0;
+            anota(0);
+            if (!dados.resize(0) || !dados.seek(0))
+                throw ErroAgente(dados.errorString());
+            FTP.Get(arquivo.origem, dados, 0, trecho);
+        }
+        if (inicio > 0 && dados.size() != info.tamanho)
+            throw ErroAgente(QStringLiteral("O arquivo retomado não tem o tamanho do servidor: ") +
+                             arquivo.nome);
+        QString erro;
+        if (!plataforma::gravaNoDisco(dados, &erro))
+            throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") +
+                             arquivo.destino + QStringLiteral("]: ") + erro);
+    } catch (...) {
+        // What arrived of a large file stays for the next run to resume;
+        // anything else goes.
+        const std::int64_t recebido = dados.size();
+        if (retomavel && recebido > 0 && recebido <= info.tamanho &&
+            plataforma::gravaNoDisco(dados) && anota(recebido)) {
+            dados.close();
+        } else {
+            dados.close();
+            QFile::remove(caminhoDados);
+            QFile::remove(caminhoInfo);
+        }
+        throw;
+    }
+    // A run stopped from here on finds a complete part to put in place.
+    if (retomavel)
+        anota(dados.size());
+    dados.close();
+    etapa(EtapaDownload::TemporarioCompleto);
+
+    plataforma::defineModoDoNovo(caminhoDados, destino);
+    QString caminhoBackup;
     if (QFileInfo::exists(destino)) {
-        permissoes = QFile::permissions(destino);
         const QString nomeBackup = NomeBackup(nomeArquivo, relogio(), [&](const QString& nome) {
             return QFileInfo::exists(QDir(pastaNativa).filePath(nome));
         });
         Log(QStringLiteral("Criando backup: ") + nomeBackup);
-        // When the rename fails the new file replaces the old one all the
-        // same.
-        if (!QFile::rename(destino, QDir(pastaNativa).filePath(nomeBackup)))
-            QFile::remove(destino);
+        caminhoBackup = QDir(pastaNativa).filePath(nomeBackup);
     }
-    if (!temporario.rename(destino))
+    // The destination holds the whole old file or the whole new one at every
+    // instant; a backup that cannot be made does not stop the new file.
+    QString erro;
+    const bool trocado = plataforma::substituiArquivo(
+        caminhoDados, destino, caminhoBackup, &erro, nullptr, [this](plataforma::EtapaTroca e) {
+            switch (e) {
+            case plataforma::EtapaTroca::BackupFeito:
+                etapa(EtapaDownload::BackupFeito);
+                break;
+            case plataforma::EtapaTroca::AntesDaTroca:
+                etapa(EtapaDownload::AntesDaTroca);
+                break;
+            case plataforma::EtapaTroca::DepoisDaTroca:
+                etapa(EtapaDownload::DepoisDaTroca);
+                break;
+            }
+        });
+    if (!trocado)
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo.destino +
-                         QStringLiteral("]: ") + temporario.errorString());
-    temporario.setAutoRemove(false);
-    QFile::setPermissions(destino, permissoes);
+                         QStringLiteral("]: ") + erro);
+    QFile::remove(caminhoInfo);
 }
 
 std::int64_t Transferencia::TamanhoArquivo() {
     const RegistroArquivo& arquivo = cdArquivos[m_arquivo];
     std::int64_t resultado = 0;
+    DataRemota = -1;
     try {
-        TamanhoRemoto = FTP.Size(arquivo.origem);
+        TamanhoRemoto = FTP.Size(arquivo.origem, &DataRemota);
         if (arquivo.acao == QLatin1String("UPLOAD")) {
             QFile local(nativo(arquivo.origem));
             if (!local.open(QIODevice::ReadOnly))
@@ -356,8 +453,9 @@ std::int64_t Transferencia::TamanhoArquivo() {
     return resultado;
 }
 
-void Transferencia::GeraRetorno() {
+bool Transferencia::GeraRetorno() {
     const RegistroPacote& pacote = cdPacotes[m_pacote];
+    bool gravado = false;
     try {
         if (PathRetorno.isEmpty() || !QFileInfo(nativo(PathRetorno)).isDir()) {
             Log(QStringLiteral("Criando diretório de retorno: [") + PathRetorno + QLatin1Char(']'));
@@ -366,11 +464,17 @@ void Transferencia::GeraRetorno() {
                                  PathRetorno + QLatin1Char(']'));
         }
         Log(QStringLiteral("Criando arquivo de retorno: RETORNO") + pacote.nome);
-        GravaRetorno(nativo(caminhoRetorno(PathRetorno, pacote.nome)), cdArquivos);
+        const QList<SecaoTrocada> trocadas =
+            GravaRetorno(nativo(caminhoRetorno(PathRetorno, pacote.nome)), cdArquivos);
+        for (const SecaoTrocada& t : trocadas)
+            Log(QStringLiteral("Nome inválido para uma seção do retorno: [") + t.chave +
+                QStringLiteral("] gravado como [") + t.secao + QLatin1Char(']'));
+        gravado = true;
     } catch (const std::exception& e) {
         Log(mensagemDe(e));
     }
     processaEventos();
+    return gravado;
 }
 
 // ------------------------------------------------------- FTP client events

@@ -12,6 +12,18 @@
 
 namespace tavik::agente {
 
+// How far a download has gone once its data is all there; a test stops the
+// process at each step to see that the destination is always whole.
+enum class EtapaDownload { TemporarioCompleto, BackupFeito, AntesDaTroca, DepoisDaTroca };
+
+// A download of at least this size keeps its part when it breaks off, for
+// the next run to resume; smaller ones simply start over.
+inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
+// While a resumable download runs, what has arrived is synced to disk and
+// noted as safe at every such step, so that even after a power cut the next
+// run resumes from a known-good point.
+inline constexpr std::int64_t IntervaloConfirmacao = 16 * 1024 * 1024;
+
 // Tranzel's run and the state the window shows: the packages found, the
 // file entries of the current package, the FTP client and the log. One
 // thread; the FTP client blocks and calls back on it, and every step lets
@@ -31,6 +43,9 @@ public:
     // Size that SIZE gave for the current file (-1 refused, 0 between
     // transfers).
     std::int64_t TamanhoRemoto = 0;
+    // Modification time that MDTM gave for it (seconds since 1970, -1 when
+    // the server did not tell).
+    std::int64_t DataRemota = -1;
     ClienteFtp FTP;
 
     void aplicaParametros(const ParametrosAgente& parametros);
@@ -41,7 +56,9 @@ public:
     bool ListaArquivos();
     bool SincronizaArquivo();
     std::int64_t TamanhoArquivo();
-    void GeraRetorno();
+    // False when the return file could not be written: the package is then
+    // kept for the next run instead of being deleted.
+    bool GeraRetorno();
 
     // The window's waiting state and its log.
     void LimpaCampos();
@@ -75,6 +92,8 @@ public:
 
     // Tests fix the clock of backup names and log file names.
     std::function<QDateTime()> relogio = [] { return QDateTime::currentDateTime(); };
+    // Runs at each step of putting a complete download in place.
+    std::function<void(EtapaDownload)> aCadaEtapa;
 
     // The current rows of cdPacotes and cdArquivos, as the run's loops set
     // them; the client's events refer to them.
@@ -91,6 +110,10 @@ private:
     void defineBarra(std::int64_t maximo, std::int64_t posicao);
     void processaEventos();
     void baixa(const RegistroArquivo& arquivo);
+    void etapa(EtapaDownload e) {
+        if (aCadaEtapa)
+            aCadaEtapa(e);
+    }
 
     PainelTranzel* painel;
     QStringList m_linhasLog;

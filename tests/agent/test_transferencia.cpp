@@ -256,7 +256,13 @@ TEST(ExecucaoFtpParada, ASilentServerFailsTheFileAfterTheLimit) {
         QStringLiteral("Transferência cancelada: nenhum byte transferido em 2 segundos")))
         << pausador.textos().join('\n').toStdString();
     EXPECT_EQ(leArquivo(destino), QByteArray("antigo"));
-    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("grande.bin")});
+    // What arrived stays beside it for the next run to resume.
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("grande.bin"), QStringLiteral("grande.bin.tranzel.info"),
+                           QStringLiteral("grande.bin.tranzel.parcial")}));
+    const QByteArray parte = leArquivo(destino + QStringLiteral(".tranzel.parcial"));
+    EXPECT_GT(parte.size(), 0);
+    EXPECT_TRUE(conteudoDeTeste(4 * 1024 * 1024, 'g').startsWith(parte));
     delete dc;
     dc = nullptr;
 }

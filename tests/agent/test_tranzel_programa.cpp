@@ -283,7 +283,9 @@ TEST_F(ProgramaTranzel, AConnectionCutMidTransferLeavesTheOldFile) {
     EXPECT_EQ(e.codigo, 0) << e.saida.constData();
     EXPECT_EQ(retorno(QStringLiteral("updatedownload")),
               QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
-    EXPECT_EQ(arquivosEm("Tavik_Sistemas/Sistemas"), QStringList{"Grande.exe"});
+    EXPECT_EQ(arquivosEm("Tavik_Sistemas/Sistemas"),
+              (QStringList{"Grande.exe", "Grande.exe.tranzel.info", "Grande.exe.tranzel.parcial"}))
+        << "the part that arrived stays for the next run";
     EXPECT_EQ(leArquivo(drive("Tavik_Sistemas/Sistemas/Grande.exe")), "grande antigo");
     EXPECT_TRUE(arquivosEm("Tavik_Sistemas/Pacotes").isEmpty());
     EXPECT_FALSE(QDir(pastaTranzel + "/LOG").exists()) << "salvarlog is not set";
