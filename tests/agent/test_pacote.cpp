@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "caminhos.h"
+#include "clienteftp.h"
 #include "dcomponent.h"
 #include "estado.h"
 #include "pacote.h"
@@ -214,4 +215,39 @@ TEST(Tabelas, LongValuesAreCutToTheFieldWidth) {
     RegistroArquivo a;
     a.defineAcao(QStringLiteral("DOWNLOADXYZ"));
     EXPECT_EQ(a.acao, QStringLiteral("DOWNLOADXY"));
+}
+
+// What a URL host may hold passes; what could change the URL does not.
+TEST(HostValido, AcceptsWhatAUrlHostMayHold) {
+    const struct {
+        const char* host;
+        bool valido;
+    } casos[] = {
+        {"ftp.tavik.com.br", true},
+        {"ftp_vendas.tavik.local", true},
+        {"ftp.tavik.com.br.", true},
+        {"ftp.tavik.com.br.:2121", true},
+        {"127.0.0.1", true},
+        {"127.0.0.1:2121", true},
+        {"[::1]", true},
+        {"[::ffff:127.0.0.1]:21", true},
+        {"[2001:db8::7]:2121", true},
+        {"servidor-1~teste", true},
+        {"", false},
+        {"ftp tavik", false},
+        {"ftp.tavik.com.br/x", false},
+        {"usuario@ftp.tavik.com.br", false},
+        {"ftp.tavik.com.br?x", false},
+        {"ftp.tavik.com.br#x", false},
+        {"ftp%2etavik", false},
+        {"h:1:2", false},
+        {"h:porta", false},
+        {"::1", false},
+        {"[::1", false},
+        {"[::1]x", false},
+        {"[::1]/x", false},
+        {"ftp.tavik.com.br:123456", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(HostValido(QString::fromUtf8(c.host)), c.valido) << c.host;
 }
