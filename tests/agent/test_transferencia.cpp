@@ -1,6 +1,7 @@
 // The run against the sandbox's real FTP servers (pyftpdlib and vsftpd), in
 // passive and active mode, driven without a window.
 #include "apoio_agente.h"
+#include "execucao_avulsa.h"
 #include "painel_gravador.h"
 
 #include "dcomponent.h"
@@ -427,44 +428,6 @@ TEST_P(ExecucaoFtp, HostsAUrlMayHoldAreTried) {
     EXPECT_FALSE(log.contains(QStringLiteral("Host inválido"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("resolve"), Qt::CaseInsensitive)) << log.toStdString();
 }
-
-namespace {
-
-// A run of one package against a server, without a window.
-struct ExecucaoAvulsa {
-    QTemporaryDir local;
-    PainelGravador painel;
-    Transferencia t{&painel};
-    ExecucaoAvulsa() {
-        dc = new Tdc;
-        t.PathPacotes = local.filePath(QStringLiteral("pacotes"));
-        t.PathRetorno = local.filePath(QStringLiteral("retorno"));
-        QDir().mkpath(t.PathPacotes);
-    }
-    ~ExecucaoAvulsa() {
-        delete dc;
-        dc = nullptr;
-    }
-    // Entries {section, origem, destino, acao}; the package is "p".
-    QString executa(const QList<QStringList>& entradas, const ServidorFtp& s) {
-        ArquivoIni ini(QDir(t.PathPacotes).filePath(QStringLiteral("p.ini")));
-        for (const QStringList& e : entradas) {
-            ini.escreveTexto(e[0], QStringLiteral("nome"), e[0]);
-            ini.escreveTexto(e[0], QStringLiteral("origem"), e[1]);
-            ini.escreveTexto(e[0], QStringLiteral("destino"), e[2]);
-            ini.escreveTexto(e[0], QStringLiteral("acao"), e[3]);
-        }
-        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("host"), cifraPacote(s.host));
-        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("username"),
-                         cifraPacote(s.usuario));
-        ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("password"),
-                         cifraPacote(s.senha));
-        t.Processo();
-        return QString::fromLatin1(leArquivo(t.PathRetorno + QStringLiteral("/RETORNOp.ini")));
-    }
-};
-
-} // namespace
 
 // User name, password and remote paths go out as the Windows-1252 bytes that
 // the vendor's server stores. The private pyftpdlib decodes them as such (a
