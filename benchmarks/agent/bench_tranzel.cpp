@@ -7,6 +7,10 @@
 //      RETR, QUIT for each file, Tranzel's time over curl's (goal <= 1.25)
 //  (c) peak resident memory while moving the 512 MiB file over the idle
 //      footprint with the window up (goal < 1.5)
+//  (d) the 512 MiB download with its link dropped at half (a relay,
+//      scripts/sandbox/corte-ftp.py, between Tranzel and the server), then
+//      run again: bytes fetched by the second run over the file's size
+//      (goal <= 0.55)
 //
 // Options: --mib N (size of the large file, 512), --arquivos N (500),
 //          --rodadas N (repetitions of (a), best taken, 3),
@@ -296,6 +300,62 @@ int main(int argc, char** argv) {
     std::printf("(b) package of %d small files: Tranzel %.2f s, curl (one connection per file) "
                 "%.2f s -> ratio %.2f (goal <= 1.25) %s\n",
                 quantos, tPacote, tCurl, razaoB, razaoB <= 1.25 ? "MET" : "NOT MET");
+
+    // (d) a resumed download: the link drops at half the file.
+    {
+        QProcess relay;
+        relay.setStandardErrorFile(QProcess::nullDevice());
+        relay.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
+        if (script.isEmpty())
+            script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
+        relay.start(QStringLiteral("python3"),
+                    {QFileInfo(script).absoluteDir().filePath(QStringLiteral("corte-ftp.py")),
+                     servidor.host.section(QLatin1Char(':'), 0, 0),
+                     servidor.host.section(QLatin1Char(':'), 1), QString::number(bytes / 2)});
+        QByteArray saida;
+        QElapsedTimer espera;
+        espera.start();
+        while (!saida.contains('\n') && espera.elapsed() < 15000 && relay.waitForStarted(1000)) {
+            relay.waitForReadyRead(200);
+            saida += relay.readAllStandardOutput();
+        }
+        if (!saida.startsWith("PORT ")) {
+            std::fprintf(stderr, "could not start the relay (scripts/sandbox/corte-ftp.py)\n");
+            return 2;
+        }
+        Servidor peloRelay;
+        peloRelay.host = QStringLiteral("127.0.0.1:") +
+                         QString::fromLatin1(saida.mid(5, saida.indexOf('\n') - 5).trimmed());
+        peloRelay.usuario = servidor.usuario;
+        peloRelay.senha = servidor.senha;
+        const QString alvo = destino + "/grande.bin";
+        QFile::remove(alvo);
+        agente.pacote(peloRelay, {{remoto + "/grande.bin", alvo}});
+        agente.executa();
+        const qint64 primeira = agente.frm->nucleo.FTP.BytesRecebidos;
+        agente.pacote(peloRelay, {{remoto + "/grande.bin", alvo}});
+        const double t = agente.executa();
+        const qint64 segunda = agente.frm->nucleo.FTP.BytesRecebidos;
+        relay.kill();
+        relay.waitForFinished(5000);
+        // The resumed file is the published one, byte for byte.
+        QFile a(alvo), b(home + remoto + "/grande.bin");
+        bool igual =
+            a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size();
+        while (igual && !a.atEnd())
+            igual = a.read(1 << 20) == b.read(1 << 20);
+        if (!igual) {
+            std::fprintf(stderr, "the resumed file differs from the published one\n");
+            return 2;
+        }
+        const double razaoD = double(segunda) / double(bytes);
+        std::printf("(d) %d MiB download cut at half, then run again: first run %lld bytes, "
+                    "second run %lld bytes (%.2f s) -> %.2f of the file (goal <= 0.55) %s\n",
+                    mib, static_cast<long long>(primeira), static_cast<long long>(segunda), t,
+                    razaoD, razaoD <= 0.55 ? "MET" : "NOT MET");
+        QFile::remove(alvo);
+    }
 
     agente.frm.reset();
     delete dc;

@@ -32,7 +32,7 @@ bool falha(QString* erro, DWORD codigo) {
     return false;
 }
 
-bool move(const std::wstring& de, const std::wstring& para, DWORD extra = 0) {
+bool moveArquivo(const std::wstring& de, const std::wstring& para, DWORD extra = 0) {
     return MoveFileExW(de.c_str(), para.c_str(), MOVEFILE_WRITE_THROUGH | extra) != FALSE;
 }
 
@@ -54,9 +54,19 @@ bool gravaNoDisco(QFileDevice& arquivo, QString* erro) {
     return true;
 }
 
-bool gravaPastaNoDisco(const QString&, QString*) {
-    // Every rename made here passes MOVEFILE_WRITE_THROUGH or goes through
-    // ReplaceFileW; NTFS journals the folder entry itself.
+bool gravaPastaNoDisco(const QString& pastaNativa, QString*) {
+    // Renames made here pass MOVEFILE_WRITE_THROUGH; ReplaceFileW does not
+    // take that flag, so the folder is flushed as well where Windows lets a
+    // folder be opened for it. Where it does not, NTFS still journals the
+    // entry and nothing more can be done.
+    const std::wstring pasta = largo(pastaNativa);
+    const HANDLE h = CreateFileW(pasta.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(h);
+        CloseHandle(h);
+    }
     return true;
 }
 
@@ -75,7 +85,7 @@ bool substituiArquivo(const QString& novo, const QString& destino, const QString
     if (!existe || backup.isEmpty()) {
         if (aCadaEtapa)
             aCadaEtapa(EtapaTroca::AntesDaTroca);
-        if (!move(wNovo, wDestino, MOVEFILE_REPLACE_EXISTING))
+        if (!moveArquivo(wNovo, wDestino, MOVEFILE_REPLACE_EXISTING))
             return falha(erro, GetLastError());
         if (aCadaEtapa)
             aCadaEtapa(EtapaTroca::DepoisDaTroca);
@@ -93,7 +103,7 @@ bool substituiArquivo(const QString& novo, const QString& destino, const QString
             aCadaEtapa(EtapaTroca::BackupFeito);
             aCadaEtapa(EtapaTroca::DepoisDaTroca);
         }
-        return true;
+        return gravaPastaNoDisco(QFileInfo(destino).absolutePath(), erro);
     }
     const DWORD codigo = GetLastError();
     switch (codigo) {
@@ -102,11 +112,11 @@ bool substituiArquivo(const QString& novo, const QString& destino, const QString
         // not take its place. Try once more, else put the old file back.
         if (aCadaEtapa)
             aCadaEtapa(EtapaTroca::BackupFeito);
-        if (move(wNovo, wDestino))
+        if (moveArquivo(wNovo, wDestino))
             break;
         {
             const DWORD segundo = GetLastError();
-            move(wBackup, wDestino);
+            moveArquivo(wBackup, wDestino);
             return falha(erro, segundo);
         }
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
@@ -118,18 +128,18 @@ bool substituiArquivo(const QString& novo, const QString& destino, const QString
         // the old file goes to its backup name and the new one follows at
         // once. When even that fails, the new file replaces the old one
         // without a backup.
-        if (move(wDestino, wBackup)) {
+        if (moveArquivo(wDestino, wBackup)) {
             if (aCadaEtapa)
                 aCadaEtapa(EtapaTroca::BackupFeito);
-            if (move(wNovo, wDestino))
+            if (moveArquivo(wNovo, wDestino))
                 break;
             const DWORD segundo = GetLastError();
-            move(wBackup, wDestino);
+            moveArquivo(wBackup, wDestino);
             return falha(erro, segundo);
         }
         if (semBackup)
             *semBackup = true;
-        if (!move(wNovo, wDestino, MOVEFILE_REPLACE_EXISTING))
+        if (!moveArquivo(wNovo, wDestino, MOVEFILE_REPLACE_EXISTING))
             return falha(erro, GetLastError());
         break;
     }
