@@ -192,9 +192,7 @@ void ClienteFtp::Connect() {
     }
 }
 
-std::int64_t ClienteFtp::Size(const QString& caminhoRemoto, std::int64_t* dataRemota) {
-    if (dataRemota)
-        *dataRemota = -1;
+std::int64_t ClienteFtp::consulta(const QString& caminhoRemoto, bool data) {
     if (!curl)
         return -1;
     const QByteArray endereco = url(caminhoRemoto);
@@ -202,26 +200,25 @@ std::int64_t ClienteFtp::Size(const QString& caminhoRemoto, std::int64_t* dataRe
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
+    curl_easy_setopt(curl, CURLOPT_FILETIME, data ? 1L : 0L);
     emTransferencia = false;
-    // MDTM rides along when asked for; a server that stumbles on it still
-    // gets the plain SIZE query.
-    curl_easy_setopt(curl, CURLOPT_FILETIME, dataRemota ? 1L : 0L);
-    int codigo = roda();
-    if (codigo != CURLE_OK && dataRemota) {
-        curl_easy_setopt(curl, CURLOPT_FILETIME, 0L);
-        codigo = roda();
-    } else if (codigo == CURLE_OK && dataRemota) {
-        curl_off_t quando = -1;
-        if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &quando) == CURLE_OK && quando >= 0)
-            *dataRemota = quando;
-    }
+    const int codigo = roda();
     curl_easy_setopt(curl, CURLOPT_FILETIME, 0L);
     if (codigo != CURLE_OK)
         return -1;
-    curl_off_t tamanho = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho) != CURLE_OK)
+    curl_off_t valor = -1;
+    if (curl_easy_getinfo(curl, data ? CURLINFO_FILETIME_T : CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                          &valor) != CURLE_OK)
         return -1;
-    return tamanho >= 0 ? tamanho : -1;
+    return valor >= 0 ? valor : -1;
+}
+
+std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
+    return consulta(caminhoRemoto, false);
+}
+
+std::int64_t ClienteFtp::Mdtm(const QString& caminhoRemoto) {
+    return consulta(caminhoRemoto, true);
 }
 
 size_t ClienteFtp::grava(const char* dados, size_t total) {

@@ -70,10 +70,10 @@ public:
 
     void Connect();
     bool Connected() const { return conectado; }
-    // The size that the server gives for the path (SIZE), or -1. With
-    // dataRemota, also its modification time (MDTM) in seconds since 1970,
-    // -1 when the server does not tell.
-    std::int64_t Size(const QString& caminhoRemoto, std::int64_t* dataRemota = nullptr);
+    // The size that the server gives for the path (SIZE), or -1.
+    std::int64_t Size(const QString& caminhoRemoto);
+    // Its modification time (MDTM) in seconds since 1970, or -1.
+    std::int64_t Mdtm(const QString& caminhoRemoto);
     // Retrieves the remote file into the local file, open for writing. With
     // inicio above 0 the file holds the first inicio bytes already and the
     // server is asked (REST) for the rest; a refusal throws ErroFtp with
@@ -95,6 +95,8 @@ public:
 private:
     void prepara();
     QByteArray url(const QString& caminhoRemoto) const;
+    // SIZE, or MDTM when data is set; -1 when the server does not answer.
+    std::int64_t consulta(const QString& caminhoRemoto, bool data);
     // Runs the prepared operation; the code libcurl ended it with.
     int roda();
     // The same, throwing ErroFtp on failure.

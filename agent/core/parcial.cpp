@@ -62,17 +62,24 @@ bool gravaInfoParcial(const QString& caminhoNativo, const InfoParcial& info) {
     return arquivo.write(texto) == texto.size() && arquivo.commit();
 }
 
-void removeSobrasAntigas(const QString& destinoNativo) {
+void SobrasAntigas::remove(const QString& destinoNativo) {
     const QFileInfo destino(destinoNativo);
+    const QString pasta = destino.absolutePath();
+    auto it = pastas.find(pasta);
+    if (it == pastas.end())
+        it = pastas.insert(pasta, QDir(pasta).entryList({QStringLiteral("*.parcial")},
+                                                        QDir::Files | QDir::Hidden));
     const QRegularExpression antigo(QStringLiteral("^") +
                                     QRegularExpression::escape(destino.fileName()) +
                                     QStringLiteral("\\.[A-Za-z0-9]{6}\\.parcial$"));
-    const QDir pasta = destino.absoluteDir();
-    const QStringList nomes =
-        pasta.entryList({QStringLiteral("*.parcial")}, QDir::Files | QDir::Hidden);
-    for (const QString& nome : nomes)
-        if (antigo.match(nome).hasMatch())
-            QFile::remove(pasta.filePath(nome));
+    for (auto nome = it->begin(); nome != it->end();) {
+        if (antigo.match(*nome).hasMatch()) {
+            QFile::remove(QDir(pasta).filePath(*nome));
+            nome = it->erase(nome);
+        } else {
+            ++nome;
+        }
+    }
 }
 
 } // namespace tavik::agente

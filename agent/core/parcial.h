@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -40,7 +42,16 @@ std::optional<InfoParcial> leInfoParcial(const QString& caminhoNativo);
 bool gravaInfoParcial(const QString& caminhoNativo, const InfoParcial& info);
 
 // Removes the temporary files that earlier versions of the agent left beside
-// the destination (random names); the resumable pair above is left alone.
-void removeSobrasAntigas(const QString& destinoNativo);
+// a destination (random names); the resumable pair above is left alone. Each
+// folder is listed once (a package of many small files into one folder would
+// otherwise list it once per file); esquece() starts afresh for a new run.
+class SobrasAntigas {
+public:
+    void remove(const QString& destinoNativo);
+    void esquece() { pastas.clear(); }
+
+private:
+    QHash<QString, QStringList> pastas; // folder -> its "*.parcial" names
+};
 
 } // namespace tavik::agente

@@ -142,6 +142,7 @@ QString Transferencia::textoProcesso(int arquivos, const QString& pacote) {
 // -------------------------------------------------------------- the run
 
 void Transferencia::Processo() {
+    sobras.esquece();
     try {
         if (!ListaPacotes())
             return;
@@ -313,7 +314,7 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     // The file arrives under a name of its own beside its destination; only
     // a complete transfer takes the destination's place, so a broken one
     // leaves the old file as it was (see parcial.h).
-    removeSobrasAntigas(destino);
+    sobras.remove(destino);
     const QString caminhoDados = caminhoParcial(destino);
     const QString caminhoInfo = caminhoInfoParcial(destino);
     InfoParcial info;
@@ -347,7 +348,12 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     else if (retomavel)
         anota(0);
     std::int64_t confirmado = inicio;
+    std::int64_t adiantado = inicio;
     const auto trecho = [&](std::int64_t gravados) {
+        if (gravados - adiantado >= IntervaloAdiantamento) {
+            plataforma::adiantaGravacao(dados, adiantado, gravados - adiantado);
+            adiantado = gravados;
+        }
         if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
             return true;
         if (!plataforma::gravaNoDisco(dados))
@@ -434,7 +440,11 @@ std::int64_t Transferencia::TamanhoArquivo() {
     std::int64_t resultado = 0;
     DataRemota = -1;
     try {
-        TamanhoRemoto = FTP.Size(arquivo.origem, &DataRemota);
+        TamanhoRemoto = FTP.Size(arquivo.origem);
+        // The time tells whether a part kept from an earlier run is of this
+        // file; only a download that may be resumed needs it.
+        if (arquivo.acao == QLatin1String("DOWNLOAD") && TamanhoRemoto >= TamanhoMinimoRetomada)
+            DataRemota = FTP.Mdtm(arquivo.origem);
         if (arquivo.acao == QLatin1String("UPLOAD")) {
             QFile local(nativo(arquivo.origem));
             if (!local.open(QIODevice::ReadOnly))

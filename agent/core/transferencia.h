@@ -3,6 +3,7 @@
 #include "clienteftp.h"
 #include "painel.h"
 #include "parametros.h"
+#include "parcial.h"
 #include "tabelas.h"
 
 #include <QDateTime>
@@ -22,7 +23,10 @@ inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
 // While a resumable download runs, what has arrived is synced to disk and
 // noted as safe at every such step, so that even after a power cut the next
 // run resumes from a known-good point.
-inline constexpr std::int64_t IntervaloConfirmacao = 16 * 1024 * 1024;
+inline constexpr std::int64_t IntervaloConfirmacao = 64 * 1024 * 1024;
+// Every such step of a download is handed to the disk at once, so that it is
+// written while the rest arrives rather than all at the final sync.
+inline constexpr std::int64_t IntervaloAdiantamento = 4 * 1024 * 1024;
 
 // Tranzel's run and the state the window shows: the packages found, the
 // file entries of the current package, the FTP client and the log. One
@@ -116,6 +120,7 @@ private:
     }
 
     PainelTranzel* painel;
+    SobrasAntigas sobras;
     QStringList m_linhasLog;
     QString m_titulo;
     QString m_rotulos[5];

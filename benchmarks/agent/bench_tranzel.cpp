@@ -28,8 +28,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace tavik;
 
@@ -241,7 +243,7 @@ int main(int argc, char** argv) {
     // (c) and (a): the large download.
     QCoreApplication::processEvents();
     const long ocioso = statusKb("VmRSS:");
-    double melhorTranzel = 1e9, melhorCurl = 1e9;
+    double melhorTranzel = 1e9, melhorCurl = 1e9, melhorCurlSync = 1e9;
     long pico = 0;
     for (int r = 0; r < rodadas; ++r) {
         QFile::remove(destino + "/grande.bin");
@@ -261,7 +263,17 @@ int main(int argc, char** argv) {
         const double c = curl(configuracao, {url + "/" + remoto.mid(1) + "/grande.bin", "-o",
                                              destino + "/grande.bin"});
         melhorCurl = std::min(melhorCurl, c);
-        std::printf("  round %d: Tranzel %.3f s, curl %.3f s\n", r + 1, t, c);
+        // Tranzel syncs a download to disk before it takes the destination's
+        // place; curl followed by the same sync does the same work.
+        QElapsedTimer sync;
+        sync.start();
+        const int fd = ::open(QFile::encodeName(destino + "/grande.bin").constData(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+        const double cs = c + sync.nsecsElapsed() / 1e9;
+        melhorCurlSync = std::min(melhorCurlSync, cs);
+        std::printf("  round %d: Tranzel %.3f s, curl %.3f s, curl and sync %.3f s\n", r + 1, t, c,
+                    cs);
     }
     QFile::remove(destino + "/grande.bin");
     const double mibs = double(bytes) / (1 << 20);
@@ -270,6 +282,9 @@ int main(int argc, char** argv) {
                 "(goal >= 0.9) %s\n",
                 mib, mibs / melhorTranzel, mibs / melhorCurl, razaoA,
                 razaoA >= 0.9 ? "MET" : "NOT MET");
+    std::printf("    the same over curl followed by a sync of its file to disk, as Tranzel "
+                "syncs every download: curl %.0f MiB/s -> ratio %.2f\n",
+                mibs / melhorCurlSync, melhorCurlSync / melhorTranzel);
     const double razaoC = double(pico) / double(ocioso);
     std::printf("(c) resident memory: idle %ld KiB, peak while moving %d MiB %ld KiB -> ratio "
                 "%.2f (goal < 1.5) %s\n",

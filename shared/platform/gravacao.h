@@ -15,6 +15,11 @@ namespace tavik::plataforma {
 // FlushFileBuffers on Windows). False, with the reason in *erro, on failure.
 bool gravaNoDisco(QFileDevice& arquivo, QString* erro = nullptr);
 
+// Starts writing a just-written part of the open file to the disk without
+// waiting for it, so that the sync that follows has little left to do and a
+// large download goes to disk while it arrives (Linux; elsewhere nothing).
+void adiantaGravacao(QFileDevice& arquivo, std::int64_t inicio, std::int64_t tamanho);
+
 // Makes the folder's entries (a file created or renamed in it) durable. On
 // POSIX the folder itself is synced; Windows renames made here are written
 // through already, so there it does nothing. A file system that cannot sync

@@ -79,11 +79,29 @@ bool gravaNoDisco(QFileDevice& arquivo, QString* erro) {
     const int fd = arquivo.handle();
     if (fd < 0)
         return falha(erro, QStringLiteral("arquivo fechado"));
+    // fdatasync also writes the size and whatever else reading the data back
+    // needs; only times and the like may stay behind.
+#ifdef __linux__
+    while (::fdatasync(fd) != 0) {
+#else
     while (::fsync(fd) != 0) {
+#endif
         if (errno != EINTR)
             return falha(erro, textoErro(errno));
     }
     return true;
+}
+
+void adiantaGravacao(QFileDevice& arquivo, std::int64_t inicio, std::int64_t tamanho) {
+#ifdef __linux__
+    if (!arquivo.flush() || arquivo.handle() < 0)
+        return;
+    ::sync_file_range(arquivo.handle(), inicio, tamanho, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(arquivo);
+    Q_UNUSED(inicio);
+    Q_UNUSED(tamanho);
+#endif
 }
 
 bool gravaPastaNoDisco(const QString& pastaNativa, QString* erro) {

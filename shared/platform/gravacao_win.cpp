@@ -54,6 +54,10 @@ bool gravaNoDisco(QFileDevice& arquivo, QString* erro) {
     return true;
 }
 
+void adiantaGravacao(QFileDevice&, std::int64_t, std::int64_t) {
+    // Windows writes back on its own; FlushFileBuffers does the rest.
+}
+
 bool gravaPastaNoDisco(const QString& pastaNativa, QString*) {
     // Renames made here pass MOVEFILE_WRITE_THROUGH; ReplaceFileW does not
     // take that flag, so the folder is flushed as well where Windows lets a
