@@ -155,15 +155,51 @@ int ClienteFtp::roda() {
     return resultado;
 }
 
-void ClienteFtp::executa() {
+void ClienteFtp::executa(const QString& caminhoRemoto) {
     const CURLcode codigo = static_cast<CURLcode>(roda());
     if (codigo == CURLE_OK)
         return;
     QString texto = QString::fromUtf8(erro).trimmed();
     if (texto.isEmpty())
         texto = QString::fromUtf8(curl_easy_strerror(codigo));
-    throw ErroFtp(texto, codigo, codigo == CURLE_OPERATION_TIMEDOUT,
+    throw ErroFtp(MotivoFtp(codigo, Host.trimmed(), caminhoRemoto, texto), codigo,
+                  codigo == CURLE_OPERATION_TIMEDOUT,
                   codigo == CURLE_FTP_COULDNT_USE_REST || codigo == CURLE_BAD_DOWNLOAD_RESUME);
+}
+
+QString MotivoFtp(int codigoCurl, const QString& host, const QString& caminho,
+                  const QString& textoCurl) {
+    switch (codigoCurl) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado: ") + host;
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar a ") + host;
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Acesso negado pelo servidor ") + host +
+               QStringLiteral(" (usuário ou senha)");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("Arquivo não encontrado no servidor: ") + caminho;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Acesso negado pelo servidor ") + host + QStringLiteral(": ") +
+               caminho;
+    case CURLE_UPLOAD_FAILED:
+        return QStringLiteral("O servidor ") + host + QStringLiteral(" recusou o envio de ") +
+               caminho;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Conexão com o servidor ") + host +
+               QStringLiteral(" interrompida durante a transferência de ") + caminho;
+    case CURLE_WRITE_ERROR:
+        return QStringLiteral("Não foi possível gravar o arquivo recebido: ") + caminho;
+    case CURLE_READ_ERROR:
+        return QStringLiteral("Não foi possível ler o arquivo a enviar para: ") + caminho;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("O servidor ") + host + QStringLiteral(" parou de responder");
+    default:
+        return QStringLiteral("Falha na comunicação com o servidor ") + host +
+               QStringLiteral(": ") + textoCurl;
+    }
 }
 
 void ClienteFtp::Connect() {
@@ -179,8 +215,18 @@ void ClienteFtp::Connect() {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
     emTransferencia = false;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(LimiteConexao > 0 ? LimiteConexao : 15));
     try {
-        executa();
+        executa(QString());
+    } catch (const ErroFtp& e) {
+        fecha(false);
+        if (e.codigo == CURLE_OPERATION_TIMEDOUT)
+            throw ErroFtp(QStringLiteral("O servidor FTP ") + Host.trimmed() +
+                              QStringLiteral(" não respondeu em ") +
+                              QString::number(LimiteConexao > 0 ? LimiteConexao : 15) +
+                              QStringLiteral(" segundos"),
+                          e.codigo, false, false, true);
+        throw;
     } catch (...) {
         fecha(false);
         throw;
@@ -269,7 +315,7 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
         inicioGet = 0;
     };
     try {
-        executa();
+        executa(caminhoRemoto);
         if (!destino.flush())
             throw ErroFtp(destino.errorString(), 23, false);
     } catch (...) {
@@ -317,7 +363,7 @@ void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) 
         curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     };
     try {
-        executa();
+        executa(caminhoRemoto);
     } catch (...) {
         desfaz();
         if (eventos)

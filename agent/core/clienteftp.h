@@ -42,6 +42,12 @@ public:
     virtual void FTPOcioso() {}
 };
 
+// The reason of a failed FTP operation as the operator reads it: libcurl's
+// result code turned into Portuguese with the host and the remote path; the
+// library's own text only where no better one is known.
+QString MotivoFtp(int codigoCurl, const QString& host, const QString& caminhoRemoto,
+                  const QString& textoCurl);
+
 // Whether a package's host text may go into a URL: a name (letters, digits,
 // "-", "_", "~", dots, a trailing dot too), an IPv4 address or a bracketed
 // IPv6 address, each with an optional ":port".
@@ -66,6 +72,9 @@ public:
     // Seconds without a byte moved (data or server reply) before the
     // operation fails with ErroFtp::semDados set.
     int LimiteSemDados = 60;
+    // Seconds that connecting and logging in may take before Connect fails
+    // with ErroFtp::semResposta set.
+    int LimiteConexao = 15;
     EventosFtp* eventos = nullptr;
 
     void Connect();
@@ -99,8 +108,9 @@ private:
     std::int64_t consulta(const QString& caminhoRemoto, bool data);
     // Runs the prepared operation; the code libcurl ended it with.
     int roda();
-    // The same, throwing ErroFtp on failure.
-    void executa();
+    // The same, throwing ErroFtp on failure, with the reason in the system's
+    // language naming the host and the remote path.
+    void executa(const QString& caminhoRemoto);
     void fecha(bool avisar);
 
     // The control connection lives in the multi handle's cache between

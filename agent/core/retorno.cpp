@@ -1,5 +1,6 @@
 #include "retorno.h"
 
+#include "ansi.h"
 #include "caminhos.h"
 #include "erro.h"
 #include "ini/arquivoini.h"
@@ -76,6 +77,16 @@ QList<SecaoTrocada> GravaRetorno(const QString& caminhoNativo, const TabelaArqui
         if (!ini.escreveTexto(secao, QStringLiteral("status"), registro.status))
             throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
                              caminhoNativo);
+        // The reason of a failure goes beside its status, in one line of
+        // what the file can hold; readers that do not know the key skip it.
+        if (registro.status != QLatin1String("OK") && !registro.mensagem.isEmpty()) {
+            QString mensagem = deAnsi(paraAnsi(registro.mensagem));
+            mensagem.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (!ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem))
+                throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
+                                 caminhoNativo);
+        }
     }
     {
         // The return file is what the updater waits for: on disk before it

@@ -41,6 +41,8 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     PathRetorno = parametros.PathRetorno;
     SalvarLog = parametros.SalvarLog;
     LimiteSemDados = parametros.LimiteSemDados;
+    ManterBackups = parametros.ManterBackups;
+    LimiteConexao = parametros.LimiteConexao;
 }
 
 // ------------------------------------------------------------ window state
@@ -95,7 +97,7 @@ void Transferencia::Log(const QString& texto) {
 }
 
 void Transferencia::GravaArquivoLog(const QString& pastaExecutavel) {
-    if (!SalvarLog)
+    if (!SalvarLog && !LogObrigatorio)
         return;
     try {
         Log(QStringLiteral("Gerando arquivo de log"));
@@ -144,10 +146,18 @@ QString Transferencia::textoProcesso(int arquivos, const QString& pacote) {
 void Transferencia::Processo() {
     sobras.esquece();
     try {
-        if (!ListaPacotes())
+        if (!ListaPacotes()) {
+            // The window has no close button and nothing would ever happen:
+            // the run ends, and its log is kept whatever salvarlog says, so
+            // that the support desk can see why.
+            LogObrigatorio = true;
+            if (painel)
+                painel->fecha();
             return;
+        }
         for (m_pacote = 0; m_pacote < int(cdPacotes.size()); ++m_pacote) {
             RegistroPacote& pacote = cdPacotes[m_pacote];
+            hostsSemResposta.clear();
             Log(QStringLiteral("Iniciando pacote: ") + pacote.nome);
             if (!ListaArquivos())
                 break;
@@ -256,16 +266,22 @@ bool Transferencia::SincronizaArquivo() {
     processaEventos();
 
     bool ok = false;
+    QString motivo;
     try {
         // A connection that an earlier file left open goes first: every
         // file starts disconnected.
         if (FTP.Connected())
             FTP.Disconnect();
+        // A host that did not answer once is not waited for again.
+        if (const auto semResposta = hostsSemResposta.constFind(pacote.host);
+            semResposta != hostsSemResposta.constEnd())
+            throw ErroFtp(*semResposta, 28, false, false, true);
         FTP.Host = pacote.host;
         FTP.Username = pacote.username;
         FTP.Password = pacote.password;
         FTP.Passive = pacote.passivo.value_or(false);
         FTP.LimiteSemDados = LimiteSemDados;
+        FTP.LimiteConexao = LimiteConexao;
         FTP.Connect();
         defineRotulo(Rotulo::Arquivo, rotulo(Rotulo::Arquivo) + QStringLiteral(" (") +
                                           QString::number(TamanhoArquivo()) +
@@ -278,13 +294,18 @@ bool Transferencia::SincronizaArquivo() {
         ok = true;
     } catch (const ErroFtp& e) {
         if (e.semDados)
-            Log(QStringLiteral("Transferência cancelada: nenhum byte transferido em ") +
-                QString::number(LimiteSemDados) + QStringLiteral(" segundos"));
+            motivo = QStringLiteral("Transferência cancelada: nenhum byte transferido em ") +
+                     QString::number(LimiteSemDados) + QStringLiteral(" segundos");
         else
-            Log(e.mensagem());
+            motivo = e.mensagem();
+        if (e.semResposta)
+            hostsSemResposta.insert(pacote.host, motivo);
+        Log(motivo);
     } catch (const std::exception& e) {
-        Log(mensagemDe(e));
+        motivo = mensagemDe(e);
+        Log(motivo);
     }
+    cdArquivos[m_arquivo].mensagem = motivo;
     if (!ok && FTP.Connected()) {
         try {
             FTP.Disconnect();
@@ -433,6 +454,20 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo.destino +
                          QStringLiteral("]: ") + erro);
     QFile::remove(caminhoInfo);
+    if (!caminhoBackup.isEmpty())
+        removeBackupsExcedentes(pastaNativa, nomeArquivo);
+}
+
+void Transferencia::removeBackupsExcedentes(const QString& pastaNativa,
+                                            const QString& nomeArquivo) {
+    // Backups must not fill the disk: the newest ManterBackups stay.
+    const QDir pasta(pastaNativa);
+    const QStringList excedentes =
+        BackupsExcedentes(nomeArquivo, pasta.entryList(QDir::Files | QDir::Hidden), ManterBackups);
+    for (const QString& nome : excedentes) {
+        Log(QStringLiteral("Removendo backup antigo: ") + nome);
+        QFile::remove(pasta.filePath(nome));
+    }
 }
 
 std::int64_t Transferencia::TamanhoArquivo() {

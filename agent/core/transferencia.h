@@ -7,6 +7,7 @@
 #include "tabelas.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,7 +41,12 @@ public:
     QString PathPacotes;
     QString PathRetorno;
     bool SalvarLog = false;
+    // Set when the run could not start (no package folder): the log file is
+    // written even without SalvarLog.
+    bool LogObrigatorio = false;
     int LimiteSemDados = LimiteSemDadosPadrao;
+    int ManterBackups = ManterBackupsPadrao;
+    int LimiteConexao = LimiteConexaoPadrao;
 
     TabelaPacotes cdPacotes;
     TabelaArquivos cdArquivos;
@@ -114,6 +120,7 @@ private:
     void defineBarra(std::int64_t maximo, std::int64_t posicao);
     void processaEventos();
     void baixa(const RegistroArquivo& arquivo);
+    void removeBackupsExcedentes(const QString& pastaNativa, const QString& nomeArquivo);
     void etapa(EtapaDownload e) {
         if (aCadaEtapa)
             aCadaEtapa(e);
@@ -121,6 +128,9 @@ private:
 
     PainelTranzel* painel;
     SobrasAntigas sobras;
+    // Hosts of the current package that did not answer, with the reason:
+    // their later files fail at once instead of waiting again.
+    QHash<QString, QString> hostsSemResposta;
     QStringList m_linhasLog;
     QString m_titulo;
     QString m_rotulos[5];

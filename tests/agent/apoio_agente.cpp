@@ -22,6 +22,12 @@ QString cifraPacote(const QString& texto) {
         TCriptografa::TextoParaHex(paraAnsi(texto), QByteArrayLiteral("418062")));
 }
 
+QString semMensagens(const QString& retorno) {
+    QStringList linhas = retorno.split(QStringLiteral("\r\n"));
+    linhas.removeIf([](const QString& l) { return l.startsWith(QLatin1String("mensagem=")); });
+    return linhas.join(QStringLiteral("\r\n"));
+}
+
 QByteArray leArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))

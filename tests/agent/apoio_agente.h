@@ -12,6 +12,9 @@ namespace tavik::teste {
 QString cifraPacote(const QString& texto);
 
 QByteArray leArquivo(const QString& caminho);
+// A return file's text without its "mensagem" lines (the reasons of failed
+// entries), for the tests that look at the statuses alone.
+QString semMensagens(const QString& retorno);
 // Writes the bytes, making the folders; fails the test on error.
 void gravaArquivo(const QString& caminho, const QByteArray& conteudo);
 // n bytes that differ from one file to another.

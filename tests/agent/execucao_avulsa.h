@@ -48,13 +48,17 @@ struct ExecucaoAvulsa {
         ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("password"),
                          cifraPacote(s.senha));
     }
-    // Runs whatever packages are there; the return file of "p".
+    // Runs whatever packages are there; the return file of "p" without the
+    // reasons of failed entries (those stay in retornoCompleto).
     QString roda() {
         painel.log.clear();
         QFile::remove(t.PathRetorno + QStringLiteral("/RETORNOp.ini"));
         t.Processo();
-        return QString::fromLatin1(leArquivo(t.PathRetorno + QStringLiteral("/RETORNOp.ini")));
+        retornoCompleto =
+            QString::fromLatin1(leArquivo(t.PathRetorno + QStringLiteral("/RETORNOp.ini")));
+        return semMensagens(retornoCompleto);
     }
+    QString retornoCompleto;
     QString executa(const QList<QStringList>& entradas, const ServidorFtp& s) {
         pacote(entradas, s);
         return roda();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -71,7 +72,8 @@ protected:
         ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("passivo"),
                          GetParam().passivo ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    QString retorno(const QString& nome) const {
+    QString retorno(const QString& nome) const { return semMensagens(retornoCompleto(nome)); }
+    QString retornoCompleto(const QString& nome) const {
         return QString::fromLatin1(
             leArquivo(QDir(t.PathRetorno).filePath(QStringLiteral("RETORNO") + nome + ".ini")));
     }
@@ -426,7 +428,8 @@ TEST_P(ExecucaoFtp, HostsAUrlMayHoldAreTried) {
     EXPECT_EQ(retorno(QStringLiteral("b")), QStringLiteral("[Y]\r\nstatus=ERROR\r\n"));
     const QString log = painel.textos().join('\n');
     EXPECT_FALSE(log.contains(QStringLiteral("Host inválido"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("resolve"), Qt::CaseInsensitive)) << log.toStdString();
+    EXPECT_TRUE(painel.textos().contains("Servidor não encontrado: " + nome.host))
+        << log.toStdString();
 }
 
 // User name, password and remote paths go out as the Windows-1252 bytes that
@@ -484,4 +487,119 @@ TEST(TextosNoFio, VsftpdStoresTheWindows1252Bytes) {
     ASSERT_NE(recebido, nullptr) << "the upload's name is not the Windows-1252 bytes";
     std::fclose(recebido);
     QDir(s.local(r)).removeRecursively();
+}
+
+// After each replacement only the newest backups of that file stay.
+TEST_P(ExecucaoFtp, OnlyTheNewestBackupsStay) {
+    servidor.poe(remota + "/Caixa.exe", "novo");
+    const QString pasta = local.filePath(QStringLiteral("sistemas"));
+    const QString destino = pasta + "/Caixa.exe";
+    gravaArquivo(destino, "velho");
+    const QStringList alheios{"Caixa_bkp20200101000000.dll", "CaixaNova_bkp20200101000000.exe"};
+    for (const QString& nome : alheios)
+        gravaArquivo(pasta + "/" + nome, "alheio");
+    gravaArquivo(pasta + "/Caixa_bkp20200101000000.exe", "muito antigo");
+    t.ManterBackups = 2;
+    int segundo = 0;
+    t.relogio = [&] { return QDateTime(QDate(2025, 12, 10), QTime(14, 30, segundo)); };
+    for (segundo = 1; segundo <= 3; ++segundo) {
+        pacote(QStringLiteral("p.ini"),
+               {{"Caixa", "Caixa", remota + "/Caixa.exe", destino, "DOWNLOAD"}}, servidor);
+        t.Processo();
+        ASSERT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[Caixa]\r\nstatus=OK\r\n"));
+    }
+    QStringList esperados = alheios;
+    esperados << "Caixa.exe"
+              << "Caixa_bkp20251210143002.exe"
+              << "Caixa_bkp20251210143003.exe";
+    esperados.sort();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files, QDir::Name), esperados);
+    EXPECT_TRUE(painel.textos().contains(
+        QStringLiteral("Removendo backup antigo: Caixa_bkp20251210143001.exe")))
+        << painel.textos().join('\n').toStdString();
+}
+
+// Every failed entry carries its reason, in Portuguese, beside its status.
+TEST_P(ExecucaoFtp, EveryFailedEntryCarriesItsReason) {
+    servidor.poe(remota + "/c.txt", "c");
+    const QString pasta = local.filePath(QStringLiteral("pasta"));
+    QDir().mkpath(pasta);
+    pacote(QStringLiteral("p.ini"),
+           {{"A", "A", remota + "/nao-existe.dll", local.filePath(QStringLiteral("a.dll")),
+             "DOWNLOAD"},
+            {"B", "B", remota + "/c.txt", pasta, "DOWNLOAD"},
+            {"C", "C", remota + "/c.txt", local.filePath(QStringLiteral("c.txt")), "DOWNLOAD"}},
+           servidor);
+    t.Processo();
+    EXPECT_EQ(retornoCompleto(QStringLiteral("p")),
+              "[A]\r\nstatus=ERROR\r\nmensagem=Arquivo não encontrado no servidor: " + remota +
+                  "/nao-existe.dll\r\n[B]\r\nstatus=ERROR\r\nmensagem=O destino é um diretório, "
+                  "não um arquivo: [" +
+                  pasta + "]\r\n[C]\r\nstatus=OK\r\n");
+}
+
+namespace {
+
+QString portaLivre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return QString::number(s.serverPort());
+}
+
+} // namespace
+
+// A refused login and a closed port say so, naming the server.
+TEST(MotivosFtp, TheReasonNamesTheServer) {
+    const ServidorFtp sandbox = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(sandbox.host.isEmpty());
+    ServidorFtp senhaErrada = sandbox;
+    senhaErrada.senha = QStringLiteral("errada#1");
+    ServidorFtp fechado = sandbox;
+    fechado.host = QStringLiteral("127.0.0.1:") + portaLivre();
+    const struct {
+        ServidorFtp servidor;
+        QString mensagem;
+    } casos[] = {
+        {senhaErrada, "Acesso negado pelo servidor " + sandbox.host + " (usuário ou senha)"},
+        {fechado, "Não foi possível conectar a " + fechado.host},
+    };
+    for (const auto& c : casos) {
+        ExecucaoAvulsa e;
+        e.executa({{"A", "/www/arquivos/atualizacao/a.txt", e.local.filePath(QStringLiteral("a")),
+                    "DOWNLOAD"}},
+                  c.servidor);
+        EXPECT_EQ(e.retornoCompleto, "[A]\r\nstatus=ERROR\r\nmensagem=" + c.mensagem + "\r\n");
+        EXPECT_TRUE(e.painel.textos().contains(c.mensagem))
+            << e.painel.textos().join('\n').toStdString();
+    }
+}
+
+// A server that accepts the connection and never answers: the first file
+// fails after the connection limit with a line naming the host, the later
+// files on that host of the same package at once.
+TEST(ServidorMudo, TheConnectionLimitNamesTheHostAndIsWaitedOnce) {
+    QTcpServer mudo; // listens, never accepts, never answers
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost));
+    ServidorFtp s;
+    s.host = QStringLiteral("127.0.0.1:") + QString::number(mudo.serverPort());
+    s.usuario = QStringLiteral("u");
+    s.senha = QStringLiteral("p");
+    ExecucaoAvulsa e;
+    e.t.LimiteConexao = 2;
+    QList<QStringList> entradas;
+    for (const char* nome : {"A", "B", "C"})
+        entradas << QStringList{nome, "/www/arquivos/atualizacao/x", e.local.filePath(nome),
+                                "DOWNLOAD"};
+    QElapsedTimer relogio;
+    relogio.start();
+    e.executa(entradas, s);
+    const qint64 ms = relogio.elapsed();
+    EXPECT_GE(ms, 1800);
+    EXPECT_LT(ms, 2000 + 3000) << "only the first file waits";
+    const QString motivo = "O servidor FTP " + s.host + " não respondeu em 2 segundos";
+    QString esperado;
+    for (const char* nome : {"A", "B", "C"})
+        esperado += QStringLiteral("[%1]\r\nstatus=ERROR\r\nmensagem=").arg(nome) + motivo + "\r\n";
+    EXPECT_EQ(e.retornoCompleto, esperado);
+    EXPECT_EQ(e.painel.textos().count(motivo), 3) << e.painel.textos().join('\n').toStdString();
 }

@@ -113,7 +113,8 @@ protected:
         return termina(processo);
     }
 
-    QString retorno(const QString& nome) const {
+    QString retorno(const QString& nome) const { return semMensagens(retornoCompleto(nome)); }
+    QString retornoCompleto(const QString& nome) const {
         return QString::fromLatin1(
             leArquivo(drive(QStringLiteral("Tavik_Sistemas/Retorno/RETORNO") + nome + ".ini")));
     }
