@@ -174,7 +174,7 @@ for run in 1 2; do
     "$agente/Tranzel" "$terminal"
     echo
     echo "== Run $run: return file"
-    tr -d '\r' <"$agente/Retorno/RETORNOmodulo.ini"
+    iconv -f WINDOWS-1252 -t UTF-8 "$agente/Retorno/RETORNOmodulo.ini" | tr -d '\r'
     rm -f "$agente/Retorno/RETORNOmodulo.ini"
     echo "== Run $run: $sistemas/Sistemas"
     ls -l "$sistemas/Sistemas" | sed 1d | grep Retaguarda
