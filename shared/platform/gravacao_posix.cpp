@@ -79,8 +79,8 @@ bool gravaNoDisco(QFileDevice& arquivo, QString* erro) {
     const int fd = arquivo.handle();
     if (fd < 0)
         return falha(erro, QStringLiteral("arquivo fechado"));
-    // fdatasync also writes the size and whatever else reading the data back
-    // needs; only times and the like may stay behind.
+        // fdatasync also writes the size and whatever else reading the data back
+        // needs; only times and the like may stay behind.
 #ifdef __linux__
     while (::fdatasync(fd) != 0) {
 #else
