@@ -284,6 +284,18 @@ TEST_F(RetornoNovarel, ACompleteFileGivesEverySectionInFileOrder) {
     EXPECT_FALSE(r->ok(QStringLiteral("Outro")));
 }
 
+TEST_F(RetornoNovarel, TheAgentsReasonFollowsAFailedEntry) {
+    gravaArquivo(n("r.ini"), "[Estoque]\r\nstatus=ERROR\r\n"
+                             "mensagem=Arquivo n\xe3o encontrado no servidor: /www/Estoque.exe\r\n"
+                             "[Caixa]\r\nstatus=OK\r\nmensagem=ignorada\r\n");
+    const auto r = LeitorRetorno(n("r.ini")).le();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->linhas(),
+              (QStringList{QStringLiteral("Estoque: ERROR - Arquivo não encontrado no servidor: "
+                                          "/www/Estoque.exe"),
+                           QStringLiteral("Caixa: OK")}));
+}
+
 TEST_F(RetornoNovarel, AnUnfinishedLastLineWaitsForTheNextPoll) {
     gravaArquivo(n("r.ini"), "[Caixa]\r\nstatus=OK\r\n[Estoque]\r\nstat");
     LeitorRetorno leitor(n("r.ini"));
@@ -493,6 +505,24 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false, false},
         CasoBanco{"entries_missing", "[Caixa]\r\nstatus=OK\r\n", false, false, false}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(PedidoSemServidor, AFailedUpgradeShowsOnTheEntriesThatBroughtItsFiles) {
+    estado->cdAtualizacao.Append(
+        linha("SQL | DATABASE Firebird", "SQL", "\\Apps\\DB_metadata.sql", "S"));
+    estado->cdAtualizacao.Append(
+        linha("SQL | Prepara transmissao", "SQL", "\\Apps\\DB_transmissao.sql", "S"));
+    estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));
+    ASSERT_TRUE(pedido->filtraMarcadas());
+    pedido->gravaPacote(kConexao);
+    retorna("[SQL | DATABASE Firebird]\r\nstatus=OK\r\n[SQL | Prepara transmissao]\r\n"
+            "status=ERROR\r\n[Caixa]\r\nstatus=OK\r\n");
+    EXPECT_EQ(pedido->linhasRetorno(), pedido->retorno().linhas());
+    EXPECT_EQ(pedido->linhasRetorno(QStringLiteral("o backup falhou")),
+              (QStringList{QStringLiteral("SQL | DATABASE Firebird: OK (download) - atualização "
+                                          "do banco falhou: o backup falhou"),
+                           QStringLiteral("SQL | Prepara transmissao: ERROR"),
+                           QStringLiteral("Caixa: OK")}));
+}
 
 TEST_F(PedidoSemServidor, NoUpgradeWhenNoRowAskedForIt) {
     estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace tavik::novarel {
 
@@ -126,6 +127,24 @@ bool PedidoDownload::retornoPronto() {
         return false;
     lido = std::move(*retorno);
     return true;
+}
+
+QStringList PedidoDownload::linhasRetorno(const QString& falhaBanco) const {
+    QStringList linhas = lido.linhas();
+    if (falhaBanco.isEmpty())
+        return linhas;
+    for (std::size_t i = 0; i < lido.entradas.size(); ++i) {
+        const EntradaRetorno& e = lido.entradas[i];
+        const bool doBanco = std::any_of(
+            escrito.scripts.begin(), escrito.scripts.end(), [&e](const ArquivoDeScript& s) {
+                return s.secao.compare(e.secao, Qt::CaseInsensitive) == 0;
+            });
+        if (doBanco && e.status == QLatin1String("OK"))
+            linhas[static_cast<qsizetype>(i)] =
+                e.secao + QStringLiteral(": OK (download) - atualização do banco falhou: ") +
+                falhaBanco;
+    }
+    return linhas;
 }
 
 void PedidoDownload::apagaRetorno() {

@@ -58,6 +58,9 @@ public:
     // been read and retorno() holds it.
     bool retornoPronto();
     const RetornoDownload& retorno() const { return lido; }
+    // The return viewer's lines; with `falhaBanco` (why the database upgrade
+    // failed) the entries that brought its files say so.
+    QStringList linhasRetorno(const QString& falhaBanco = {}) const;
     void apagaRetorno();
 
     // Whether the database upgrade must run: a row that needs it came back

@@ -318,7 +318,7 @@ bool TfrmNovarel::PedeLogin() {
     return nucleo.LoginOK;
 }
 
-void TfrmNovarel::ExecutaSQL() {
+QString TfrmNovarel::ExecutaSQL() {
     mIBEBlock->clear();
     mIBEBlockpadrao->setPlainText(modeloBlocoComparacao());
 
@@ -343,12 +343,13 @@ void TfrmNovarel::ExecutaSQL() {
         raise();
         activateWindow();
     };
-    atualizacao.ExecutaSQL();
+    const bool falhou = atualizacao.ExecutaSQL() == AtualizacaoBanco::Resultado::Falhou;
 
     if (aguardeProprio && frmAguarde) {
         delete frmAguarde;
         frmAguarde = nullptr;
     }
+    return falhou ? atualizacao.motivoFalha() : QString();
 }
 
 } // namespace tavik::novarel::janelas

@@ -70,7 +70,8 @@ public:
     // script catalogue.
     void b_SyncClick();
     void TimerRetornoTimer();
-    void ExecutaSQL();
+    // Answers why the upgrade failed; empty when it did not.
+    QString ExecutaSQL();
     void b_SQLClick();
     PedidoDownload& pedido() { return download; }
 

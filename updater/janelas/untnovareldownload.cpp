@@ -124,11 +124,12 @@ void TfrmNovarel::TrataRetorno() {
     const bool concluido = executaRelatandoErro([this] {
         if (!frmRetorno)
             frmRetorno = new TfrmRetorno(this);
-        for (const QString& linha : download.retorno().linhas())
-            frmRetorno->mLog->appendPlainText(linha);
         download.apagaRetorno();
-        if (download.preparaAtualizacaoBanco())
-            ExecutaSQL();
+        // The viewer also says when files arrived but the upgrade they were
+        // for failed: the operator must not read "OK" as "upgraded".
+        const QString falhaBanco = download.preparaAtualizacaoBanco() ? ExecutaSQL() : QString();
+        for (const QString& linha : download.linhasRetorno(falhaBanco))
+            frmRetorno->mLog->appendPlainText(linha);
         // Nothing arrived: nothing to stamp.
         download.carimbaAtualizacao();
         delete frmAguarde;
