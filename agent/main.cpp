@@ -14,7 +14,6 @@ using namespace tavik;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tranzel"));
     const QString titulo = QStringLiteral("Tavik - Transferência de arquivo");
     const QStringList argumentos = QCoreApplication::arguments();
     const QString terminal = argumentos.size() > 1 ? argumentos.at(1) : QString();
@@ -27,19 +26,24 @@ int main(int argc, char** argv) {
     if (terminal.isEmpty())
         return 0;
 
+    // The application's title: the name in the task bar and on message boxes.
+    QCoreApplication::setApplicationName(titulo);
     ui::instalaCaixasDeMensagem();
     DM = new TDM;
     DMon = new TDMon;
     auto* frmTranzel = new TfrmTranzel;
     dc = new Tdc;
-    ui::ativaAoPedido(instancia, frmTranzel);
 
     int resultado = 0;
     try {
         dc->Terminal = terminal;
         dc->LeConfiguracao();
         if (!terminacaoPedida()) {
+            // A later start is answered only from here on: during a start-up
+            // message box it would show the window, and the run would start
+            // inside the box although the agent may be about to end.
             frmTranzel->show();
+            ui::ativaAoPedido(instancia, frmTranzel);
             resultado = app.exec();
         }
     } catch (const std::exception& e) {

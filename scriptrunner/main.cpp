@@ -1,3 +1,4 @@
+#include "firebird/clientefb.h"
 #include "programa.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,20 @@ int main(int argc, char** argv) {
     QFile saida, erro;
     saida.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     erro.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // The client library is loaded now, from the runner's own folder first,
+    // and never needed to start the program.
+    QString semCliente;
+    if (!tavik::firebird::carregaCliente({QCoreApplication::applicationDirPath()}, &semCliente)) {
+        erro.write("TavikScript: " + semCliente.toLocal8Bit() + "\n");
+        return 2;
+    }
     QStringList argumentos = app.arguments();
     argumentos.removeFirst();
-    return tavik::script::executaPrograma(argumentos, saida, erro);
+    try {
+        return tavik::script::executaPrograma(argumentos, saida, erro);
+    } catch (const tavik::firebird::ErroClienteFirebird& e) {
+        // A client library too old for a function the runner calls.
+        erro.write(QByteArray("TavikScript: ") + e.what() + "\n");
+        return 2;
+    }
 }

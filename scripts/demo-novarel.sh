@@ -7,7 +7,10 @@
 # it: Tranzel at \Tavik_Sistemas\Sistemas\Tools\Tranzel\Tranzel.exe with its
 # parametros.ini, Novarel in \Tavik_Sistemas\Sistemas\Tools\Novarel\ with
 # its own parametros.ini (the FTP connection enciphered, the operator
-# login), and the published files on the FTP server. Then, on a screen,
+# login, the script tool by its native path), and the published files on
+# the FTP server: modules, logos, the script runner as the script tool and
+# a database schema newer than the local one, so that the update ends with
+# a backup of the database and the schema upgrade. Then, on a screen,
 # Novarel opens for the operator to press "Buscar nova versão" and
 # "Donwload" (login MUVO / MUVO38) and watch Tranzel work; without one,
 # NovarelDemo runs the same window through the same steps and prints them.
@@ -43,7 +46,8 @@ source "$TAVIK_SANDBOX/env.sh"
 [[ -n ${TAVIK_FTP_HOST:-} ]] || die "the sandbox has no FTP server (scripts/sandbox/ftp.sh start)"
 [[ -n ${TAVIK_DRIVE:-} && -f $TAVIK_DRIVE/Tavik_Sistemas/config.ini ]] ||
     die "TAVIK_DRIVE must hold the demo installation (scripts/run-sandbox.sh lays it out)"
-for programa in updater/Novarel updater/NovarelDemo updater/NovarelSenha agent/Tranzel tools/TavikCifra; do
+for programa in updater/Novarel updater/NovarelDemo updater/NovarelSenha agent/Tranzel tools/TavikCifra \
+    scriptrunner/TavikScript; do
     [[ -x $build/$programa ]] || die "$build/$programa not built"
 done
 export TAVIK_DRIVE
@@ -66,9 +70,10 @@ rm -f "$agente/Retorno/RETORNOupdatedownload.ini"
 say "Novarel in $novarel, its FTP connection enciphered for Tranzel"
 cp "$build/updater/Novarel" "$novarel/Novarel"
 cifra=$build/tools/TavikCifra
+ferramenta=$sistemas/Ferramentas/IBExpert/IBEScript.exe
 {
     echo '[SECAO]'
-    echo 'ibescript=\Tavik_Sistemas\Ferramentas\IBExpert\IBEScript.exe'
+    echo "ibescript=$ferramenta"
     echo 'firebirddll=\Tavik_Sistemas\DLL\fbclient.dll'
     echo 'firebirdversao=FB21'
     echo
@@ -81,13 +86,32 @@ cifra=$build/tools/TavikCifra
     echo "password=$("$cifra" pacote - <<<"$TAVIK_FTP_PASSWORD")"
 } >"$novarel/parametros.ini"
 
-say "publishing the modules, the tool and the logos on $TAVIK_FTP_HOST"
+say "publishing the modules, the script tool, the schema and the logos on $TAVIK_FTP_HOST"
 publicado=$TAVIK_FTP_HOME/www/arquivos/atualizacao
 mkdir -p "$publicado"
 head -c $((6 * 1024 * 1024)) /dev/urandom >"$publicado/Caixa.exe"
 head -c $((2 * 1024 * 1024)) /dev/urandom >"$publicado/Retaguarda.exe"
-head -c $((512 * 1024)) /dev/urandom >"$publicado/IBEScript.exe"
+cp "$build/scriptrunner/TavikScript" "$publicado/IBEScript.exe"
 head -c $((256 * 1024)) /dev/urandom >"$publicado/IBEScript.dll"
+# The published schema: the suite's tables and a new one.
+{
+    cat "$repo/tests/fixtures/firebird/schema.sql"
+    cat <<'SQL'
+
+CREATE TABLE PE_PEDIDO (
+    PE_ID    INTEGER NOT NULL,
+    PE_DATA  TIMESTAMP,
+    PE_VALOR NUMERIC(15,2),
+    CONSTRAINT PK_PE_PEDIDO PRIMARY KEY (PE_ID)
+);
+COMMIT;
+SQL
+} >"$publicado/DB_metadata.sql"
+cat >"$publicado/DB_transmissao.sql" <<'SQL'
+CONNECT '[HOST]:[DATABASE]' USER '[USER]' PASSWORD '[PASS]';
+INSERT INTO PE_PEDIDO (PE_ID, PE_DATA, PE_VALOR) VALUES (1, CURRENT_TIMESTAMP, 0);
+COMMIT;
+SQL
 for logo in logo_principal logo_caixa logo_relatorio; do
     head -c $((30 * 1024)) /dev/urandom >"$publicado/$logo.png"
 done
@@ -114,6 +138,14 @@ if compgen -G "$agente/LOG/*.txt" >/dev/null; then
     echo "== Tranzel's log"
     tail -n 40 "$(ls -t "$agente"/LOG/*.txt | head -1)" | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r'
 fi
+echo "== Database backup (made by the server before the schema upgrade)"
+ls -l "$novarel/DBBackup" 2>/dev/null | sed 1d || echo "(none)"
+echo "== Schema version and the new table"
+isql-fb -q -ch UTF8 -user "$TAVIK_FB_USER" -password "$TAVIK_FB_PASSWORD" \
+    "$TAVIK_FB_HOST:$TAVIK_FB_DATABASE" <<'SQL'
+SELECT SI_VERSAODB FROM SI_REGISTRO;
+SELECT PE_ID, PE_VALOR FROM PE_PEDIDO;
+SQL
 echo "== Update stamps"
 mariadb --no-defaults -h"$TAVIK_MY_HOST" -P"$TAVIK_MY_PORT" -u"$TAVIK_MY_USER" \
     -p"$TAVIK_MY_PASSWORD" "$TAVIK_MY_DATABASE" -t \

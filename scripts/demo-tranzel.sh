@@ -3,7 +3,8 @@
 # demo installation of the agent, publishes three files on the sandbox's
 # FTP server, writes the package that Novarel would write for them, runs
 # Tranzel on it, then prints the return file, the replaced file with its
-# backup, and the agent's log.
+# backup, and the agent's log. Then a 64 MiB module over a link that drops
+# at 40 %: the first run fails it and keeps what arrived, the second resumes.
 #
 # Needs a running sandbox with its FTP server (scripts/sandbox/start.sh) and
 # a build of Tranzel. The demo folder is wiped on every run.
@@ -135,3 +136,54 @@ ls -l "$sistemas/Sistemas" | sed 1d
 echo
 echo "== Tranzel's log ($agente/LOG)"
 cat "$agente"/LOG/*.txt | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r'
+
+# Second act: a large module over a link that drops at 40 %. A relay stands
+# for the shop's link (scripts/sandbox/corte-ftp.py); the first run fails the
+# file and keeps what arrived, the second one fetches only the rest.
+say "publishing a 64 MiB module; the link will drop at 40 %"
+head -c $((64 * 1024 * 1024)) /dev/urandom >"$publicado/Retaguarda.exe"
+echo "old Retaguarda.exe" >"$sistemas/Sistemas/Retaguarda.exe"
+relay_log=$demo/relay.out
+"$PYTHON" "$repo/scripts/sandbox/corte-ftp.py" "${TAVIK_FTP_HOST%:*}" "${TAVIK_FTP_HOST##*:}" \
+    $((64 * 1024 * 1024 * 4 / 10)) >"$relay_log" 2>/dev/null &
+relay_pid=$!
+trap 'kill "$relay_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -q '^PORT ' "$relay_log" 2>/dev/null && break
+    sleep 0.1
+done
+relay_host=127.0.0.1:$(sed -n 's/^PORT //p' "$relay_log")
+pacote_grande() {
+    cat >"$agente/Pacotes/modulo.ini" <<EOF2
+[Retaguarda]
+nome=Retaguarda
+origem=/www/arquivos/atualizacao/Retaguarda.exe
+destino=C:\\Tavik_Sistemas\\Sistemas\\Retaguarda.exe
+acao=DOWNLOAD
+[CONEXAO]
+host=$(cifra "$CHAVE_PACOTE" "$relay_host")
+username=$(cifra "$CHAVE_PACOTE" "$TAVIK_FTP_USER")
+password=$(cifra "$CHAVE_PACOTE" "$TAVIK_FTP_PASSWORD")
+EOF2
+    sed -i 's/$/\r/' "$agente/Pacotes/modulo.ini"
+}
+for run in 1 2; do
+    pacote_grande
+    rm -rf "$agente/LOG"
+    say "run $run of the module's package"
+    "$agente/Tranzel" "$terminal"
+    echo
+    echo "== Run $run: return file"
+    iconv -f WINDOWS-1252 -t UTF-8 "$agente/Retorno/RETORNOmodulo.ini" | tr -d '\r'
+    rm -f "$agente/Retorno/RETORNOmodulo.ini"
+    echo "== Run $run: $sistemas/Sistemas"
+    ls -l "$sistemas/Sistemas" | sed 1d | grep Retaguarda
+    echo "== Run $run: log"
+    cat "$agente"/LOG/*.txt | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r' |
+        grep -E 'Retomando|Iniciando download|finalizado|backup|transfer|[Cc]losed|bytes' || true
+done
+if cmp -s "$publicado/Retaguarda.exe" "$sistemas/Sistemas/Retaguarda.exe"; then
+    say "the resumed Retaguarda.exe is byte for byte the published one"
+else
+    die "the resumed Retaguarda.exe differs from the published one"
+fi

@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
     # build
     cmake ninja-build g++ clang-14 clang libclang-rt-14-dev clang-format
-    qt6-base-dev libqt6sql6-ibase libqt6sql6-mysql
+    qt6-base-dev libqt6sql6-ibase libqt6sql6-mysql qt6-translations-l10n
     firebird-dev libmariadb-dev libcurl4-openssl-dev libsimpleini-dev
     libgtest-dev googletest
     # sandbox servers and their clients
@@ -17,6 +17,8 @@ packages=(
     python3-pyftpdlib vsftpd curl
     # headless windows and screenshots
     xvfb imagemagick xdotool libxcb1-dev
+    # the Windows check: MinGW-w64 (posix threads, for std::async) and wine
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 log() { printf '[install-deps] %s\n' "$*" >&2; }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes a picture of Novarel's main window right after a search, on a
-# virtual X display (Xvfb), against the sandbox servers.
+# virtual X display (Xvfb), against the sandbox servers, and pictures of its
+# login, wait and return windows beside it (novarel-login.png,
+# novarel-aguarde.png, novarel-retorno.png).
 #
 #   scripts/screenshot-novarel.sh [output.png]
 #
@@ -48,7 +50,7 @@ for numero in $(seq 90 140); do
 done
 [[ -n ${DISPLAY:-} && -n $xvfb_pid ]] || { echo "Xvfb did not start" >&2; exit 1; }
 
-QT_QPA_PLATFORM=xcb "$vitrine" "$trabalho/pronto" >"$trabalho/vitrine.log" 2>&1 &
+QT_QPA_PLATFORM=xcb "$vitrine" "$trabalho/pronto" "$trabalho" >"$trabalho/vitrine.log" 2>&1 &
 vitrine_pid=$!
 for _ in $(seq 600); do
     [[ -s $trabalho/pronto ]] && break
@@ -67,3 +69,7 @@ import -display "$DISPLAY" -window root "$trabalho/tela.png"
 mkdir -p "$(dirname "$saida")"
 convert "$trabalho/tela.png" -crop "$geometria" +repage "$saida"
 echo "$saida ($geometria)"
+for janela in login aguarde retorno; do
+    cp "$trabalho/$janela.png" "$(dirname "$saida")/novarel-$janela.png"
+    echo "$(dirname "$saida")/novarel-$janela.png"
+done

@@ -55,6 +55,15 @@ cmake -S . -B "$build" -G Ninja \
 section "Building"
 cmake --build "$build" -j2 || { fail "build"; exit 1; }
 
+# The Windows branch: every production source compiled as Windows code,
+# then the Qt-free platform code run under wine.
+section "Windows check (MinGW-w64)"
+python3 scripts/windows/verifica.py "$build" || fail "windows check"
+if [[ -f scripts/windows/testes-wine.sh ]]; then
+    section "Windows platform tests under wine"
+    bash scripts/windows/testes-wine.sh "$build-win" || fail "wine tests"
+fi
+
 section "Starting the sandbox"
 bash scripts/sandbox/start.sh || { fail "sandbox start"; exit 1; }
 TAVIK_SANDBOX=$(realpath -m -- "${TAVIK_SANDBOX:-$repo/sandbox}")

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tavik::agente {
@@ -18,5 +19,13 @@ namespace tavik::agente {
 // existe answers whether a file name (in the same folder) is taken.
 QString NomeBackup(const QString& nomeArquivo, const QDateTime& quando,
                    const std::function<bool(const QString&)>& existe);
+
+// Of the names in a folder, the backups of nomeArquivo (the names NomeBackup
+// gives it, at any time) beyond the newest `manter` ones, oldest first: the
+// ones to remove so that backups do not fill the disk. Names of other files,
+// even with the same base and another extension, are never among them.
+// manter 0 keeps every backup.
+QStringList BackupsExcedentes(const QString& nomeArquivo, const QStringList& nomesNaPasta,
+                              int manter);
 
 } // namespace tavik::agente

@@ -1,5 +1,6 @@
 #include "clienteftp.h"
 
+#include "ansi.h"
 #include "erro.h"
 
 #include <QFile>
@@ -28,9 +29,8 @@ size_t descarta(char*, size_t tamanho, size_t quantos, void*) {
     return tamanho * quantos;
 }
 
-size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* arquivo) {
-    const qint64 total = static_cast<qint64>(tamanho * quantos);
-    return static_cast<QFileDevice*>(arquivo)->write(dados, total) == total ? tamanho * quantos : 0;
+size_t gravaNoArquivo(char* dados, size_t tamanho, size_t quantos, void* cliente) {
+    return static_cast<ClienteFtp*>(cliente)->grava(dados, tamanho * quantos);
 }
 
 size_t leDoArquivo(char* destino, size_t tamanho, size_t quantos, void* arquivo) {
@@ -47,15 +47,17 @@ int progressoCurl(void* cliente, curl_off_t dltotal, curl_off_t dlnow, curl_off_
     return c->progresso(std::max<std::int64_t>(dlnow, ulnow));
 }
 
-// The host text of a package goes into a URL: only a name, an IPv4 or a
-// bracketed IPv6 address, with an optional port, may pass.
-bool hostValido(const QString& host) {
-    static const QRegularExpression padrao(QStringLiteral(
-        R"(^([A-Za-z0-9]([A-Za-z0-9.\-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
+} // namespace
+
+bool HostValido(const QString& host) {
+    // What a URL's host may hold unencoded (letters, digits, "-", ".", "_",
+    // "~"; so a trailing dot too) or a bracketed IPv6 address, and an
+    // optional port. Nothing that ends the host part (":" outside the port,
+    // "/", "@", "?", "#", "%", blanks) may pass: the text goes into a URL.
+    static const QRegularExpression padrao(
+        QStringLiteral(R"(^([A-Za-z0-9._~\-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)"));
     return padrao.match(host).hasMatch();
 }
-
-} // namespace
 
 ClienteFtp::ClienteFtp() {
     static std::once_flag inicio;
@@ -73,6 +75,9 @@ int ClienteFtp::progresso(std::int64_t agora) {
     ultimoMomento = momento;
     if (!eventos)
         return 0;
+    // A resumed download counts from where the local part ended.
+    if (modo == ModoTrabalho::Leitura)
+        agora += inicioGet;
     if (emTransferencia && agora != ultimoInformado) {
         ultimoInformado = agora;
         eventos->FTPWork(modo, agora);
@@ -82,11 +87,12 @@ int ClienteFtp::progresso(std::int64_t agora) {
     return 0;
 }
 
-QString ClienteFtp::url(const QString& caminhoRemoto) const {
-    // The path goes to the server as the package gives it (with NOCWD,
-    // libcurl sends what follows the first "/" of the URL path).
-    return QStringLiteral("ftp://") + Host.trimmed() + QLatin1Char('/') +
-           QString::fromLatin1(QUrl::toPercentEncoding(caminhoRemoto, "/"));
+QByteArray ClienteFtp::url(const QString& caminhoRemoto) const {
+    // The path goes to the server as the package gives it, in the
+    // Windows-1252 bytes the vendor's server stores (with NOCWD, libcurl
+    // sends what follows the first "/" of the URL path, decoded).
+    return "ftp://" + Host.trimmed().toLatin1() + '/' +
+           paraAnsi(caminhoRemoto).toPercentEncoding("/");
 }
 
 void ClienteFtp::prepara() {
@@ -95,9 +101,13 @@ void ClienteFtp::prepara() {
     curl = curl_easy_init();
     if (!multi || !curl)
         throw ErroFtp(QStringLiteral("Não foi possível iniciar o cliente FTP"), 0, false);
-    const QByteArray usuario = Username.toUtf8();
-    const QByteArray senha = Password.toUtf8();
+    // USER and PASS carry Windows-1252 bytes, like every text of the system.
+    const QByteArray usuario = paraAnsi(Username);
+    const QByteArray senha = paraAnsi(Password);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    // Always a direct connection: proxy settings in the environment
+    // (all_proxy, ftp_proxy...) must not take the transfer elsewhere.
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, senha.constData());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
@@ -145,31 +155,78 @@ int ClienteFtp::roda() {
     return resultado;
 }
 
-void ClienteFtp::executa() {
+void ClienteFtp::executa(const QString& caminhoRemoto) {
     const CURLcode codigo = static_cast<CURLcode>(roda());
     if (codigo == CURLE_OK)
         return;
     QString texto = QString::fromUtf8(erro).trimmed();
     if (texto.isEmpty())
         texto = QString::fromUtf8(curl_easy_strerror(codigo));
-    throw ErroFtp(texto, codigo, codigo == CURLE_OPERATION_TIMEDOUT);
+    throw ErroFtp(MotivoFtp(codigo, Host.trimmed(), caminhoRemoto, texto), codigo,
+                  codigo == CURLE_OPERATION_TIMEDOUT,
+                  codigo == CURLE_FTP_COULDNT_USE_REST || codigo == CURLE_BAD_DOWNLOAD_RESUME);
+}
+
+QString MotivoFtp(int codigoCurl, const QString& host, const QString& caminho,
+                  const QString& textoCurl) {
+    switch (codigoCurl) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado: ") + host;
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar a ") + host;
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Acesso negado pelo servidor ") + host +
+               QStringLiteral(" (usuário ou senha)");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("Arquivo não encontrado no servidor: ") + caminho;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Acesso negado pelo servidor ") + host + QStringLiteral(": ") +
+               caminho;
+    case CURLE_UPLOAD_FAILED:
+        return QStringLiteral("O servidor ") + host + QStringLiteral(" recusou o envio de ") +
+               caminho;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Conexão com o servidor ") + host +
+               QStringLiteral(" interrompida durante a transferência de ") + caminho;
+    case CURLE_WRITE_ERROR:
+        return QStringLiteral("Não foi possível gravar o arquivo recebido: ") + caminho;
+    case CURLE_READ_ERROR:
+        return QStringLiteral("Não foi possível ler o arquivo a enviar para: ") + caminho;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("O servidor ") + host + QStringLiteral(" parou de responder");
+    default:
+        return QStringLiteral("Falha na comunicação com o servidor ") + host +
+               QStringLiteral(": ") + textoCurl;
+    }
 }
 
 void ClienteFtp::Connect() {
     if (eventos)
         eventos->FTPStatus(StatusFtp::Resolvendo, {});
-    if (!hostValido(Host.trimmed()))
+    if (!HostValido(Host.trimmed()))
         throw ErroFtp(QStringLiteral("Host inválido: [") + Host + QLatin1Char(']'), 3, false);
     prepara();
     if (eventos)
         eventos->FTPStatus(StatusFtp::Conectando, {});
-    const QByteArray endereco = url(QString()).toUtf8();
+    const QByteArray endereco = url(QString());
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
     emTransferencia = false;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(LimiteConexao > 0 ? LimiteConexao : 15));
     try {
-        executa();
+        executa(QString());
+    } catch (const ErroFtp& e) {
+        fecha(false);
+        if (e.codigo == CURLE_OPERATION_TIMEDOUT)
+            throw ErroFtp(QStringLiteral("O servidor FTP ") + Host.trimmed() +
+                              QStringLiteral(" não respondeu em ") +
+                              QString::number(LimiteConexao > 0 ? LimiteConexao : 15) +
+                              QStringLiteral(" segundos"),
+                          e.codigo, false, false, true);
+        throw;
     } catch (...) {
         fecha(false);
         throw;
@@ -181,32 +238,63 @@ void ClienteFtp::Connect() {
     }
 }
 
-std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
+std::int64_t ClienteFtp::consulta(const QString& caminhoRemoto, bool data) {
     if (!curl)
         return -1;
-    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    const QByteArray endereco = url(caminhoRemoto);
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, descarta);
+    curl_easy_setopt(curl, CURLOPT_FILETIME, data ? 1L : 0L);
     emTransferencia = false;
-    if (roda() != CURLE_OK)
+    const int codigo = roda();
+    curl_easy_setopt(curl, CURLOPT_FILETIME, 0L);
+    if (codigo != CURLE_OK)
         return -1;
-    curl_off_t tamanho = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho) != CURLE_OK)
+    curl_off_t valor = -1;
+    if (curl_easy_getinfo(curl, data ? CURLINFO_FILETIME_T : CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                          &valor) != CURLE_OK)
         return -1;
-    return tamanho >= 0 ? tamanho : -1;
+    return valor >= 0 ? valor : -1;
 }
 
-void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino) {
+std::int64_t ClienteFtp::Size(const QString& caminhoRemoto) {
+    return consulta(caminhoRemoto, false);
+}
+
+std::int64_t ClienteFtp::Mdtm(const QString& caminhoRemoto) {
+    return consulta(caminhoRemoto, true);
+}
+
+size_t ClienteFtp::grava(const char* dados, size_t total) {
+    if (!destinoGet)
+        return 0;
+    if (destinoGet->write(dados, qint64(total)) != qint64(total))
+        return 0;
+    gravadosGet += std::int64_t(total);
+    if (aCadaTrecho && !aCadaTrecho(gravadosGet))
+        return 0;
+    return total;
+}
+
+void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio,
+                     const std::function<bool(std::int64_t)>& trecho) {
     if (!curl)
         throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
-    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    const QByteArray endereco = url(caminhoRemoto);
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &destino);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    // REST before RETR: the file continues where the local part ends.
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(inicio));
+    destinoGet = &destino;
+    gravadosGet = inicio;
+    aCadaTrecho = trecho;
+    inicioGet = inicio;
+    BytesRecebidos = 0;
     modo = ModoTrabalho::Leitura;
     ultimoInformado = -1;
     if (eventos) {
@@ -215,21 +303,29 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino) {
         eventos->FTPWorkBegin(modo, 0);
     }
     emTransferencia = true;
+    auto desfaz = [this] {
+        emTransferencia = false;
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
+        curl_off_t recebidos = 0;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+        BytesRecebidos = recebidos;
+        destinoGet = nullptr;
+        aCadaTrecho = nullptr;
+        inicioGet = 0;
+    };
     try {
-        executa();
+        executa(caminhoRemoto);
         if (!destino.flush())
             throw ErroFtp(destino.errorString(), 23, false);
     } catch (...) {
-        emTransferencia = false;
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        desfaz();
         if (eventos)
             eventos->FTPStatus(StatusFtp::Abortado, {});
         throw;
     }
-    emTransferencia = false;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_off_t recebidos = 0;
-    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &recebidos);
+    desfaz();
+    const std::int64_t recebidos = inicio + BytesRecebidos;
     if (eventos) {
         if (recebidos != ultimoInformado)
             eventos->FTPWork(modo, recebidos);
@@ -246,7 +342,7 @@ void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) 
         throw ErroFtp(QStringLiteral("Não foi possível abrir o arquivo ") + arquivoLocal + ": " +
                           origem.errorString(),
                       26, false);
-    const QByteArray endereco = url(caminhoRemoto).toUtf8();
+    const QByteArray endereco = url(caminhoRemoto);
     curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -267,7 +363,7 @@ void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) 
         curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     };
     try {
-        executa();
+        executa(caminhoRemoto);
     } catch (...) {
         desfaz();
         if (eventos)

@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 typedef void CURL;
 typedef void CURLM;
@@ -41,6 +42,17 @@ public:
     virtual void FTPOcioso() {}
 };
 
+// The reason of a failed FTP operation as the operator reads it: libcurl's
+// result code turned into Portuguese with the host and the remote path; the
+// library's own text only where no better one is known.
+QString MotivoFtp(int codigoCurl, const QString& host, const QString& caminhoRemoto,
+                  const QString& textoCurl);
+
+// Whether a package's host text may go into a URL: a name (letters, digits,
+// "-", "_", "~", dots, a trailing dot too), an IPv4 address or a bracketed
+// IPv6 address, each with an optional ":port".
+bool HostValido(const QString& host);
+
 // A blocking FTP client over libcurl, one control connection at a time:
 // Connect logs in, Size, Get and Put reuse that connection, Disconnect
 // sends QUIT. Binary transfers; passive (EPSV, then PASV) or active data
@@ -60,29 +72,45 @@ public:
     // Seconds without a byte moved (data or server reply) before the
     // operation fails with ErroFtp::semDados set.
     int LimiteSemDados = 60;
+    // Seconds that connecting and logging in may take before Connect fails
+    // with ErroFtp::semResposta set.
+    int LimiteConexao = 15;
     EventosFtp* eventos = nullptr;
 
     void Connect();
     bool Connected() const { return conectado; }
     // The size that the server gives for the path (SIZE), or -1.
     std::int64_t Size(const QString& caminhoRemoto);
-    // Retrieves the remote file into the local file, open for writing and
-    // empty; no resume.
-    void Get(const QString& caminhoRemoto, QFileDevice& destino);
+    // Its modification time (MDTM) in seconds since 1970, or -1.
+    std::int64_t Mdtm(const QString& caminhoRemoto);
+    // Retrieves the remote file into the local file, open for writing. With
+    // inicio above 0 the file holds the first inicio bytes already and the
+    // server is asked (REST) for the rest; a refusal throws ErroFtp with
+    // retomadaRecusada set. trecho, when given, runs after each block is
+    // written with the local file's length so far; false stops the transfer.
+    void Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio = 0,
+             const std::function<bool(std::int64_t)>& trecho = {});
+    // Bytes that came over the network in the last Get (a resumed one
+    // counts only what it fetched).
+    std::int64_t BytesRecebidos = 0;
     // Stores the local file on the server under the remote path.
     void Put(const QString& arquivoLocal, const QString& caminhoRemoto);
     void Disconnect();
 
     // Internal; used by the libcurl callbacks.
     int progresso(std::int64_t agora);
+    size_t grava(const char* dados, size_t total);
 
 private:
     void prepara();
-    QString url(const QString& caminhoRemoto) const;
+    QByteArray url(const QString& caminhoRemoto) const;
+    // SIZE, or MDTM when data is set; -1 when the server does not answer.
+    std::int64_t consulta(const QString& caminhoRemoto, bool data);
     // Runs the prepared operation; the code libcurl ended it with.
     int roda();
-    // The same, throwing ErroFtp on failure.
-    void executa();
+    // The same, throwing ErroFtp on failure, with the reason in the system's
+    // language naming the host and the remote path.
+    void executa(const QString& caminhoRemoto);
     void fecha(bool avisar);
 
     // The control connection lives in the multi handle's cache between
@@ -94,6 +122,10 @@ private:
     bool emTransferencia = false;
     std::int64_t ultimoInformado = -1;
     std::int64_t ultimoMomento = 0;
+    QFileDevice* destinoGet = nullptr;
+    std::int64_t gravadosGet = 0;
+    std::int64_t inicioGet = 0;
+    std::function<bool(std::int64_t)> aCadaTrecho;
     char erro[256] = {};
 };
 

@@ -23,10 +23,14 @@ namespace tavik::agente {
 // A failure of the FTP client, with libcurl's text.
 class ErroFtp : public ErroAgente {
 public:
-    ErroFtp(const QString& mensagem, int codigo, bool semDados)
-        : ErroAgente(mensagem), codigo(codigo), semDados(semDados) {}
-    int codigo;    // libcurl's result code
-    bool semDados; // the no-byte limit ran out
+    ErroFtp(const QString& mensagem, int codigo, bool semDados, bool retomadaRecusada = false,
+            bool semResposta = false)
+        : ErroAgente(mensagem), codigo(codigo), semDados(semDados),
+          retomadaRecusada(retomadaRecusada), semResposta(semResposta) {}
+    int codigo;            // libcurl's result code
+    bool semDados;         // the no-byte limit ran out
+    bool retomadaRecusada; // the server refused to continue a file (REST)
+    bool semResposta;      // the server did not answer the connection in time
 };
 
 } // namespace tavik::agente

@@ -15,6 +15,10 @@ ParametrosAgente leParametros(const QString& pastaExecutavel) {
     p.SalvarLog = ini.leBooleano(secao, QStringLiteral("salvarlog"), false);
     const int limite = ini.leInteiro(secao, QStringLiteral("limitesemdados"), LimiteSemDadosPadrao);
     p.LimiteSemDados = limite > 0 ? limite : LimiteSemDadosPadrao;
+    const int manter = ini.leInteiro(secao, QStringLiteral("manterbackups"), ManterBackupsPadrao);
+    p.ManterBackups = manter >= 0 ? manter : ManterBackupsPadrao;
+    const int conexao = ini.leInteiro(secao, QStringLiteral("limiteconexao"), LimiteConexaoPadrao);
+    p.LimiteConexao = conexao > 0 ? conexao : LimiteConexaoPadrao;
     return p;
 }
 

@@ -16,9 +16,19 @@ struct ParametrosAgente {
     // forever. Key "limitesemdados"; a missing, non-numeric or non-positive
     // value gives the default.
     int LimiteSemDados = 60;
+    // Backups kept per replaced file, the newest ones; older ones of the
+    // same file are removed after a replacement. Key "manterbackups"; 0 keeps
+    // every backup; a missing, non-numeric or negative value gives 3.
+    int ManterBackups = 3;
+    // Seconds that connecting to the FTP server and logging in may take.
+    // Key "limiteconexao"; a missing, non-numeric or non-positive value
+    // gives 15.
+    int LimiteConexao = 15;
 };
 
 inline constexpr int LimiteSemDadosPadrao = 60;
+inline constexpr int ManterBackupsPadrao = 3;
+inline constexpr int LimiteConexaoPadrao = 15;
 
 // pastaExecutavel: the executable's folder, native, with or without its
 // closing separator.

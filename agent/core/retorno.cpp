@@ -1,8 +1,10 @@
 #include "retorno.h"
 
+#include "ansi.h"
 #include "caminhos.h"
 #include "erro.h"
 #include "ini/arquivoini.h"
+#include "platform/gravacao.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,9 +21,30 @@ QString caminhoRetorno(const QString& pathRetorno, const QString& nomePacote) {
     return pathRetorno + sep + QStringLiteral("RETORNO") + nomePacote + QStringLiteral(".ini");
 }
 
-void GravaRetorno(const QString& caminhoNativo, const TabelaArquivos& arquivos) {
+QString SecaoRetorno(const QString& chave, int posicao,
+                     const std::function<bool(const QString&)>& ocupado) {
+    QString base = chave;
+    if (!ArquivoIni::secaoGravavel(base)) {
+        for (QChar& c : base)
+            if (!ArquivoIni::secaoGravavel(QString(c)) && c != u' ' && c != u'\t')
+                c = u'_';
+        base = base.trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("arquivo") + QString::number(posicao);
+        // Only a replacement may need to give way; a valid chave is its own
+        // section, as it always was.
+        QString nome = base;
+        for (int n = 2; ocupado && ocupado(nome); ++n)
+            nome = base + QLatin1Char('_') + QString::number(n);
+        return nome;
+    }
+    return base;
+}
+
+QList<SecaoTrocada> GravaRetorno(const QString& caminhoNativo, const TabelaArquivos& arquivos) {
+    QList<SecaoTrocada> trocadas;
     if (arquivos.empty())
-        return;
+        return trocadas;
     // Not "*.ini": nothing that looks for return or package files may take
     // the half-made file for a real one.
     const QString parcial =
@@ -39,10 +62,40 @@ void GravaRetorno(const QString& caminhoNativo, const TabelaArquivos& arquivos) 
         throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo de retorno existente: ") +
                          caminhoNativo);
     ArquivoIni ini(parcial);
-    for (const RegistroArquivo& registro : arquivos) {
-        if (!ini.escreveTexto(registro.chave, QStringLiteral("status"), registro.status))
+    QStringList usadas = ini.secoes();
+    for (const RegistroArquivo& registro : arquivos)
+        usadas << registro.chave.trimmed();
+    auto ocupado = [&](const QString& nome) { return usadas.contains(nome, Qt::CaseInsensitive); };
+    for (std::size_t i = 0; i < arquivos.size(); ++i) {
+        const RegistroArquivo& registro = arquivos[i];
+        QString secao = registro.chave;
+        if (!ArquivoIni::secaoGravavel(secao)) {
+            secao = SecaoRetorno(registro.chave, int(i) + 1, ocupado);
+            usadas << secao;
+            trocadas.append({registro.chave, secao});
+        }
+        if (!ini.escreveTexto(secao, QStringLiteral("status"), registro.status))
             throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
                              caminhoNativo);
+        // The reason of a failure goes beside its status, in one line of
+        // what the file can hold; readers that do not know the key skip it.
+        if (registro.status != QLatin1String("OK") && !registro.mensagem.isEmpty()) {
+            QString mensagem = deAnsi(paraAnsi(registro.mensagem));
+            mensagem.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (!ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem))
+                throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
+                                 caminhoNativo);
+        }
+    }
+    {
+        // The return file is what the updater waits for: on disk before it
+        // takes its name.
+        QFile gravado(parcial);
+        QString erro;
+        if (!gravado.open(QIODevice::ReadWrite) || !plataforma::gravaNoDisco(gravado, &erro))
+            throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
+                             caminhoNativo + QStringLiteral(": ") + erro);
     }
     std::error_code erro;
     std::filesystem::rename(QFile::encodeName(parcial).toStdString(),
@@ -51,6 +104,8 @@ void GravaRetorno(const QString& caminhoNativo, const TabelaArquivos& arquivos) 
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
                          QString::fromStdString(erro.message()));
     limpeza.caminho.clear();
+    plataforma::gravaPastaNoDisco(QFileInfo(caminhoNativo).absolutePath());
+    return trocadas;
 }
 
 } // namespace tavik::agente

@@ -39,6 +39,8 @@ struct RegistroArquivo {
     QString acao;
     QString chave;  // the section name, exactly as the package spells it
     QString status; // "OK" or "ERROR" once the file was tried
+    // Why a file failed, in Portuguese, for the return file's "mensagem".
+    QString mensagem;
 
     void defineNome(const QString& v) { nome = cortaLargura(v, LarguraTexto); }
     void defineOrigem(const QString& v) { origem = cortaLargura(v, LarguraTexto); }

@@ -5,6 +5,8 @@
 #include "caminhos.h"
 #include "erro.h"
 #include "pacote.h"
+#include "parcial.h"
+#include "platform/gravacao.h"
 #include "platform/plataforma.h"
 #include "retorno.h"
 #include "texto.h"
@@ -12,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <cmath>
 
 namespace tavik::agente {
@@ -41,6 +41,8 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     PathRetorno = parametros.PathRetorno;
     SalvarLog = parametros.SalvarLog;
     LimiteSemDados = parametros.LimiteSemDados;
+    ManterBackups = parametros.ManterBackups;
+    LimiteConexao = parametros.LimiteConexao;
 }
 
 // ------------------------------------------------------------ window state
@@ -95,7 +97,7 @@ void Transferencia::Log(const QString& texto) {
 }
 
 void Transferencia::GravaArquivoLog(const QString& pastaExecutavel) {
-    if (!SalvarLog)
+    if (!SalvarLog && !LogObrigatorio)
         return;
     try {
         Log(QStringLiteral("Gerando arquivo de log"));
@@ -142,11 +144,20 @@ QString Transferencia::textoProcesso(int arquivos, const QString& pacote) {
 // -------------------------------------------------------------- the run
 
 void Transferencia::Processo() {
+    sobras.esquece();
     try {
-        if (!ListaPacotes())
+        if (!ListaPacotes()) {
+            // The window has no close button and nothing would ever happen:
+            // the run ends, and its log is kept whatever salvarlog says, so
+            // that the support desk can see why.
+            LogObrigatorio = true;
+            if (painel)
+                painel->fecha();
             return;
+        }
         for (m_pacote = 0; m_pacote < int(cdPacotes.size()); ++m_pacote) {
             RegistroPacote& pacote = cdPacotes[m_pacote];
+            hostsSemResposta.clear();
             Log(QStringLiteral("Iniciando pacote: ") + pacote.nome);
             if (!ListaArquivos())
                 break;
@@ -155,10 +166,15 @@ void Transferencia::Processo() {
                 cdArquivos[m_arquivo].defineStatus(ok ? QStringLiteral("OK")
                                                       : QStringLiteral("ERROR"));
             }
-            GeraRetorno();
-            Log(QStringLiteral("Excluindo pacote: ") + pacote.nome);
-            if (!QFile::remove(nativo(pacote.arquivo)))
-                Log(QStringLiteral("erro ao excluir pacote: ") + pacote.arquivo);
+            // Without its return file the updater would wait for ever on a
+            // package that is gone: such a package stays for the next run.
+            if (GeraRetorno()) {
+                Log(QStringLiteral("Excluindo pacote: ") + pacote.nome);
+                if (!QFile::remove(nativo(pacote.arquivo)))
+                    Log(QStringLiteral("erro ao excluir pacote: ") + pacote.arquivo);
+            } else {
+                Log(QStringLiteral("Pacote mantido para a próxima execução: ") + pacote.nome);
+            }
             Log(QStringLiteral("Pacote encerrado: ") + pacote.nome);
         }
         if (painel)
@@ -250,16 +266,22 @@ bool Transferencia::SincronizaArquivo() {
     processaEventos();
 
     bool ok = false;
+    QString motivo;
     try {
         // A connection that an earlier file left open goes first: every
         // file starts disconnected.
         if (FTP.Connected())
             FTP.Disconnect();
+        // A host that did not answer once is not waited for again.
+        if (const auto semResposta = hostsSemResposta.constFind(pacote.host);
+            semResposta != hostsSemResposta.constEnd())
+            throw ErroFtp(*semResposta, 28, false, false, true);
         FTP.Host = pacote.host;
         FTP.Username = pacote.username;
         FTP.Password = pacote.password;
         FTP.Passive = pacote.passivo.value_or(false);
         FTP.LimiteSemDados = LimiteSemDados;
+        FTP.LimiteConexao = LimiteConexao;
         FTP.Connect();
         defineRotulo(Rotulo::Arquivo, rotulo(Rotulo::Arquivo) + QStringLiteral(" (") +
                                           QString::number(TamanhoArquivo()) +
@@ -272,13 +294,18 @@ bool Transferencia::SincronizaArquivo() {
         ok = true;
     } catch (const ErroFtp& e) {
         if (e.semDados)
-            Log(QStringLiteral("Transferência cancelada: nenhum byte transferido em ") +
-                QString::number(LimiteSemDados) + QStringLiteral(" segundos"));
+            motivo = QStringLiteral("Transferência cancelada: nenhum byte transferido em ") +
+                     QString::number(LimiteSemDados) + QStringLiteral(" segundos");
         else
-            Log(e.mensagem());
+            motivo = e.mensagem();
+        if (e.semResposta)
+            hostsSemResposta.insert(pacote.host, motivo);
+        Log(motivo);
     } catch (const std::exception& e) {
-        Log(mensagemDe(e));
+        motivo = mensagemDe(e);
+        Log(motivo);
     }
+    cdArquivos[m_arquivo].mensagem = motivo;
     if (!ok && FTP.Connected()) {
         try {
             FTP.Disconnect();
@@ -300,44 +327,159 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     }
     const QString nomeArquivo = nomeDoCaminho(arquivo.destino);
     const QString destino = nativo(arquivo.destino);
+    // Only a file is backed up and replaced; a folder in its place stays.
+    if (nomeArquivo.isEmpty() || QFileInfo(destino).isDir())
+        throw ErroAgente(QStringLiteral("O destino é um diretório, não um arquivo: [") +
+                         arquivo.destino + QLatin1Char(']'));
 
-    // The file arrives under another name beside its destination; only a
-    // complete transfer takes the destination's place, so a broken one
-    // leaves the old file as it was.
-    QTemporaryFile temporario(
-        QDir(pastaNativa).filePath(nomeArquivo + QStringLiteral(".XXXXXX.parcial")));
-    if (!temporario.open())
+    // The file arrives under a name of its own beside its destination; only
+    // a complete transfer takes the destination's place, so a broken one
+    // leaves the old file as it was (see parcial.h).
+    sobras.remove(destino);
+    const QString caminhoDados = caminhoParcial(destino);
+    const QString caminhoInfo = caminhoInfoParcial(destino);
+    InfoParcial info;
+    info.host = cdPacotes[m_pacote].host;
+    info.origem = arquivo.origem;
+    info.tamanho = TamanhoRemoto;
+    info.data = DataRemota;
+    const bool retomavel = info.tamanho >= TamanhoMinimoRetomada && info.data >= 0;
+
+    std::int64_t inicio = 0;
+    const std::optional<InfoParcial> anterior = leInfoParcial(caminhoInfo);
+    if (retomavel && anterior && anterior->mesmoArquivo(info))
+        inicio = std::min<std::int64_t>(anterior->confirmado, QFileInfo(caminhoDados).size());
+    if (inicio <= 0 || inicio > info.tamanho) {
+        inicio = 0;
+        QFile::remove(caminhoDados);
+        QFile::remove(caminhoInfo);
+    }
+
+    QFile dados(caminhoDados);
+    if (!dados.open(QIODevice::ReadWrite) || !dados.resize(inicio) || !dados.seek(inicio))
         throw ErroAgente(QStringLiteral("Não foi possível criar o arquivo temporário em [") +
-                         pasta + QStringLiteral("]: ") + temporario.errorString());
-    FTP.Get(arquivo.origem, temporario);
-    temporario.close();
+                         pasta + QStringLiteral("]: ") + dados.errorString());
+    auto anota = [&](std::int64_t confirmado) {
+        info.confirmado = confirmado;
+        return gravaInfoParcial(caminhoInfo, info);
+    };
+    if (inicio > 0)
+        Log(QStringLiteral("Retomando download: ") + arquivo.nome + QStringLiteral(" (") +
+            QString::number(inicio / 1024) + QStringLiteral(" Kb)"));
+    else if (retomavel)
+        anota(0);
+    std::int64_t confirmado = inicio;
+    std::int64_t adiantado = inicio;
+    const auto trecho = [&](std::int64_t gravados) {
+        if (gravados - adiantado >= IntervaloAdiantamento) {
+            plataforma::adiantaGravacao(dados, adiantado, gravados - adiantado);
+            adiantado = gravados;
+        }
+        if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
+            return true;
+        if (!plataforma::gravaNoDisco(dados))
+            return false;
+        confirmado = gravados;
+        anota(confirmado);
+        return true;
+    };
 
-    QFileDevice::Permissions permissoes = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                          QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    try {
+        try {
+            FTP.Get(arquivo.origem, dados, inicio, trecho);
+        } catch (const ErroFtp& e) {
+            if (!e.retomadaRecusada || inicio == 0)
+                throw;
+            Log(QStringLiteral("O servidor não retoma downloads; recomeçando: ") + arquivo.nome);
+            inicio = confirmado = 0;
+            anota(0);
+            if (!dados.resize(0) || !dados.seek(0))
+                throw ErroAgente(dados.errorString());
+            FTP.Get(arquivo.origem, dados, 0, trecho);
+        }
+        if (inicio > 0 && dados.size() != info.tamanho)
+            throw ErroAgente(QStringLiteral("O arquivo retomado não tem o tamanho do servidor: ") +
+                             arquivo.nome);
+        QString erro;
+        if (!plataforma::gravaNoDisco(dados, &erro))
+            throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") +
+                             arquivo.destino + QStringLiteral("]: ") + erro);
+    } catch (...) {
+        // What arrived of a large file stays for the next run to resume;
+        // anything else goes.
+        const std::int64_t recebido = dados.size();
+        if (retomavel && recebido > 0 && recebido <= info.tamanho &&
+            plataforma::gravaNoDisco(dados) && anota(recebido)) {
+            dados.close();
+        } else {
+            dados.close();
+            QFile::remove(caminhoDados);
+            QFile::remove(caminhoInfo);
+        }
+        throw;
+    }
+    // A run stopped from here on finds a complete part to put in place.
+    if (retomavel)
+        anota(dados.size());
+    dados.close();
+    etapa(EtapaDownload::TemporarioCompleto);
+
+    plataforma::defineModoDoNovo(caminhoDados, destino);
+    QString caminhoBackup;
     if (QFileInfo::exists(destino)) {
-        permissoes = QFile::permissions(destino);
         const QString nomeBackup = NomeBackup(nomeArquivo, relogio(), [&](const QString& nome) {
             return QFileInfo::exists(QDir(pastaNativa).filePath(nome));
         });
         Log(QStringLiteral("Criando backup: ") + nomeBackup);
-        // When the rename fails the new file replaces the old one all the
-        // same.
-        if (!QFile::rename(destino, QDir(pastaNativa).filePath(nomeBackup)))
-            QFile::remove(destino);
+        caminhoBackup = QDir(pastaNativa).filePath(nomeBackup);
     }
-    if (!temporario.rename(destino))
+    // The destination holds the whole old file or the whole new one at every
+    // instant; a backup that cannot be made does not stop the new file.
+    QString erro;
+    const bool trocado = plataforma::substituiArquivo(
+        caminhoDados, destino, caminhoBackup, &erro, nullptr, [this](plataforma::EtapaTroca e) {
+            switch (e) {
+            case plataforma::EtapaTroca::BackupFeito:
+                etapa(EtapaDownload::BackupFeito);
+                break;
+            case plataforma::EtapaTroca::AntesDaTroca:
+                etapa(EtapaDownload::AntesDaTroca);
+                break;
+            case plataforma::EtapaTroca::DepoisDaTroca:
+                etapa(EtapaDownload::DepoisDaTroca);
+                break;
+            }
+        });
+    if (!trocado)
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo.destino +
-                         QStringLiteral("]: ") + temporario.errorString());
-    temporario.setAutoRemove(false);
-    QFile::setPermissions(destino, permissoes);
+                         QStringLiteral("]: ") + erro);
+    QFile::remove(caminhoInfo);
+    if (!caminhoBackup.isEmpty())
+        removeBackupsExcedentes(pastaNativa, nomeArquivo);
+}
+
+void Transferencia::removeBackupsExcedentes(const QString& pastaNativa,
+                                            const QString& nomeArquivo) {
+    // Backups must not fill the disk: the newest ManterBackups stay.
+    const QDir pasta(pastaNativa);
+    const QStringList excedentes =
+        BackupsExcedentes(nomeArquivo, pasta.entryList(QDir::Files | QDir::Hidden), ManterBackups);
+    for (const QString& nome : excedentes) {
+        Log(QStringLiteral("Removendo backup antigo: ") + nome);
+        QFile::remove(pasta.filePath(nome));
+    }
 }
 
 std::int64_t Transferencia::TamanhoArquivo() {
     const RegistroArquivo& arquivo = cdArquivos[m_arquivo];
     std::int64_t resultado = 0;
+    DataRemota = -1;
     try {
         TamanhoRemoto = FTP.Size(arquivo.origem);
+        // The time tells whether a part kept from an earlier run is of this
+        // file; only a download that may be resumed needs it.
+        if (arquivo.acao == QLatin1String("DOWNLOAD") && TamanhoRemoto >= TamanhoMinimoRetomada)
+            DataRemota = FTP.Mdtm(arquivo.origem);
         if (arquivo.acao == QLatin1String("UPLOAD")) {
             QFile local(nativo(arquivo.origem));
             if (!local.open(QIODevice::ReadOnly))
@@ -356,8 +498,9 @@ std::int64_t Transferencia::TamanhoArquivo() {
     return resultado;
 }
 
-void Transferencia::GeraRetorno() {
+bool Transferencia::GeraRetorno() {
     const RegistroPacote& pacote = cdPacotes[m_pacote];
+    bool gravado = false;
     try {
         if (PathRetorno.isEmpty() || !QFileInfo(nativo(PathRetorno)).isDir()) {
             Log(QStringLiteral("Criando diretório de retorno: [") + PathRetorno + QLatin1Char(']'));
@@ -366,11 +509,17 @@ void Transferencia::GeraRetorno() {
                                  PathRetorno + QLatin1Char(']'));
         }
         Log(QStringLiteral("Criando arquivo de retorno: RETORNO") + pacote.nome);
-        GravaRetorno(nativo(caminhoRetorno(PathRetorno, pacote.nome)), cdArquivos);
+        const QList<SecaoTrocada> trocadas =
+            GravaRetorno(nativo(caminhoRetorno(PathRetorno, pacote.nome)), cdArquivos);
+        for (const SecaoTrocada& t : trocadas)
+            Log(QStringLiteral("Nome inválido para uma seção do retorno: [") + t.chave +
+                QStringLiteral("] gravado como [") + t.secao + QLatin1Char(']'));
+        gravado = true;
     } catch (const std::exception& e) {
         Log(mensagemDe(e));
     }
     processaEventos();
+    return gravado;
 }
 
 // ------------------------------------------------------- FTP client events

@@ -3,14 +3,31 @@
 #include "clienteftp.h"
 #include "painel.h"
 #include "parametros.h"
+#include "parcial.h"
 #include "tabelas.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace tavik::agente {
+
+// How far a download has gone once its data is all there; a test stops the
+// process at each step to see that the destination is always whole.
+enum class EtapaDownload { TemporarioCompleto, BackupFeito, AntesDaTroca, DepoisDaTroca };
+
+// A download of at least this size keeps its part when it breaks off, for
+// the next run to resume; smaller ones simply start over.
+inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
+// While a resumable download runs, what has arrived is synced to disk and
+// noted as safe at every such step, so that even after a power cut the next
+// run resumes from a known-good point.
+inline constexpr std::int64_t IntervaloConfirmacao = 64 * 1024 * 1024;
+// Every such step of a download is handed to the disk at once, so that it is
+// written while the rest arrives rather than all at the final sync.
+inline constexpr std::int64_t IntervaloAdiantamento = 4 * 1024 * 1024;
 
 // Tranzel's run and the state the window shows: the packages found, the
 // file entries of the current package, the FTP client and the log. One
@@ -24,13 +41,21 @@ public:
     QString PathPacotes;
     QString PathRetorno;
     bool SalvarLog = false;
+    // Set when the run could not start (no package folder): the log file is
+    // written even without SalvarLog.
+    bool LogObrigatorio = false;
     int LimiteSemDados = LimiteSemDadosPadrao;
+    int ManterBackups = ManterBackupsPadrao;
+    int LimiteConexao = LimiteConexaoPadrao;
 
     TabelaPacotes cdPacotes;
     TabelaArquivos cdArquivos;
     // Size that SIZE gave for the current file (-1 refused, 0 between
     // transfers).
     std::int64_t TamanhoRemoto = 0;
+    // Modification time that MDTM gave for it (seconds since 1970, -1 when
+    // the server did not tell).
+    std::int64_t DataRemota = -1;
     ClienteFtp FTP;
 
     void aplicaParametros(const ParametrosAgente& parametros);
@@ -41,7 +66,9 @@ public:
     bool ListaArquivos();
     bool SincronizaArquivo();
     std::int64_t TamanhoArquivo();
-    void GeraRetorno();
+    // False when the return file could not be written: the package is then
+    // kept for the next run instead of being deleted.
+    bool GeraRetorno();
 
     // The window's waiting state and its log.
     void LimpaCampos();
@@ -75,6 +102,8 @@ public:
 
     // Tests fix the clock of backup names and log file names.
     std::function<QDateTime()> relogio = [] { return QDateTime::currentDateTime(); };
+    // Runs at each step of putting a complete download in place.
+    std::function<void(EtapaDownload)> aCadaEtapa;
 
     // The current rows of cdPacotes and cdArquivos, as the run's loops set
     // them; the client's events refer to them.
@@ -91,8 +120,17 @@ private:
     void defineBarra(std::int64_t maximo, std::int64_t posicao);
     void processaEventos();
     void baixa(const RegistroArquivo& arquivo);
+    void removeBackupsExcedentes(const QString& pastaNativa, const QString& nomeArquivo);
+    void etapa(EtapaDownload e) {
+        if (aCadaEtapa)
+            aCadaEtapa(e);
+    }
 
     PainelTranzel* painel;
+    SobrasAntigas sobras;
+    // Hosts of the current package that did not answer, with the reason:
+    // their later files fail at once instead of waiting again.
+    QHash<QString, QString> hostsSemResposta;
     QStringList m_linhasLog;
     QString m_titulo;
     QString m_rotulos[5];

@@ -179,8 +179,20 @@ void TfrmTranzel::MostraDetalhes(bool mostrar) {
     lblDetalhe->adjustSize();
     imgDetalhe->setPixmap(ImageList[mostrar ? 1 : 0]);
     const int altura = mostrar ? AlturaComLog : AlturaSemLog;
-    // The top edge stays put, so the log opens downwards.
+    // The top edge stays put, so the log opens downwards; but the window
+    // waits at the bottom of the screen, so when the log would go past the
+    // work area's bottom the window moves up just as far as it must.
+    const int molduraAcima = geometry().top() - frameGeometry().top();
+    const int molduraAbaixo = frameGeometry().bottom() - geometry().bottom();
     setFixedSize(LarguraCliente, altura);
+    if (isVisible()) {
+        if (QScreen* tela = screen()) {
+            const QRect area = tela->availableGeometry();
+            const int base = frameGeometry().top() + molduraAcima + altura + molduraAbaixo;
+            if (base > area.bottom() + 1)
+                move(x(), std::max(area.top(), frameGeometry().top() - (base - area.bottom() - 1)));
+        }
+    }
     pnlCorpo->setGeometry(0, 0, LarguraCliente, 146);
     pnlDetalhe->setGeometry(0, altura - 37, LarguraCliente, 37);
     pnlLog->setGeometry(0, 146, LarguraCliente, std::max(0, altura - 146 - 37));

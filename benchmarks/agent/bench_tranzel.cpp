@@ -7,6 +7,10 @@
 //      RETR, QUIT for each file, Tranzel's time over curl's (goal <= 1.25)
 //  (c) peak resident memory while moving the 512 MiB file over the idle
 //      footprint with the window up (goal < 1.5)
+//  (d) the 512 MiB download with its link dropped at half (a relay,
+//      scripts/sandbox/corte-ftp.py, between Tranzel and the server), then
+//      run again: bytes fetched by the second run over the file's size
+//      (goal <= 0.55)
 //
 // Options: --mib N (size of the large file, 512), --arquivos N (500),
 //          --rodadas N (repetitions of (a), best taken, 3),
@@ -24,8 +28,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace tavik;
 
@@ -237,7 +243,7 @@ int main(int argc, char** argv) {
     // (c) and (a): the large download.
     QCoreApplication::processEvents();
     const long ocioso = statusKb("VmRSS:");
-    double melhorTranzel = 1e9, melhorCurl = 1e9;
+    double melhorTranzel = 1e9, melhorCurl = 1e9, melhorCurlSync = 1e9;
     long pico = 0;
     for (int r = 0; r < rodadas; ++r) {
         QFile::remove(destino + "/grande.bin");
@@ -257,7 +263,17 @@ int main(int argc, char** argv) {
         const double c = curl(configuracao, {url + "/" + remoto.mid(1) + "/grande.bin", "-o",
                                              destino + "/grande.bin"});
         melhorCurl = std::min(melhorCurl, c);
-        std::printf("  round %d: Tranzel %.3f s, curl %.3f s\n", r + 1, t, c);
+        // Tranzel syncs a download to disk before it takes the destination's
+        // place; curl followed by the same sync does the same work.
+        QElapsedTimer sync;
+        sync.start();
+        const int fd = ::open(QFile::encodeName(destino + "/grande.bin").constData(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+        const double cs = c + sync.nsecsElapsed() / 1e9;
+        melhorCurlSync = std::min(melhorCurlSync, cs);
+        std::printf("  round %d: Tranzel %.3f s, curl %.3f s, curl and sync %.3f s\n", r + 1, t, c,
+                    cs);
     }
     QFile::remove(destino + "/grande.bin");
     const double mibs = double(bytes) / (1 << 20);
@@ -266,6 +282,9 @@ int main(int argc, char** argv) {
                 "(goal >= 0.9) %s\n",
                 mib, mibs / melhorTranzel, mibs / melhorCurl, razaoA,
                 razaoA >= 0.9 ? "MET" : "NOT MET");
+    std::printf("    the same over curl followed by a sync of its file to disk, as Tranzel "
+                "syncs every download: curl %.0f MiB/s -> ratio %.2f\n",
+                mibs / melhorCurlSync, melhorCurlSync / melhorTranzel);
     const double razaoC = double(pico) / double(ocioso);
     std::printf("(c) resident memory: idle %ld KiB, peak while moving %d MiB %ld KiB -> ratio "
                 "%.2f (goal < 1.5) %s\n",
@@ -296,6 +315,62 @@ int main(int argc, char** argv) {
     std::printf("(b) package of %d small files: Tranzel %.2f s, curl (one connection per file) "
                 "%.2f s -> ratio %.2f (goal <= 1.25) %s\n",
                 quantos, tPacote, tCurl, razaoB, razaoB <= 1.25 ? "MET" : "NOT MET");
+
+    // (d) a resumed download: the link drops at half the file.
+    {
+        QProcess relay;
+        relay.setStandardErrorFile(QProcess::nullDevice());
+        relay.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
+        if (script.isEmpty())
+            script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
+        relay.start(QStringLiteral("python3"),
+                    {QFileInfo(script).absoluteDir().filePath(QStringLiteral("corte-ftp.py")),
+                     servidor.host.section(QLatin1Char(':'), 0, 0),
+                     servidor.host.section(QLatin1Char(':'), 1), QString::number(bytes / 2)});
+        QByteArray saida;
+        QElapsedTimer espera;
+        espera.start();
+        while (!saida.contains('\n') && espera.elapsed() < 15000 && relay.waitForStarted(1000)) {
+            relay.waitForReadyRead(200);
+            saida += relay.readAllStandardOutput();
+        }
+        if (!saida.startsWith("PORT ")) {
+            std::fprintf(stderr, "could not start the relay (scripts/sandbox/corte-ftp.py)\n");
+            return 2;
+        }
+        Servidor peloRelay;
+        peloRelay.host = QStringLiteral("127.0.0.1:") +
+                         QString::fromLatin1(saida.mid(5, saida.indexOf('\n') - 5).trimmed());
+        peloRelay.usuario = servidor.usuario;
+        peloRelay.senha = servidor.senha;
+        const QString alvo = destino + "/grande.bin";
+        QFile::remove(alvo);
+        agente.pacote(peloRelay, {{remoto + "/grande.bin", alvo}});
+        agente.executa();
+        const qint64 primeira = agente.frm->nucleo.FTP.BytesRecebidos;
+        agente.pacote(peloRelay, {{remoto + "/grande.bin", alvo}});
+        const double t = agente.executa();
+        const qint64 segunda = agente.frm->nucleo.FTP.BytesRecebidos;
+        relay.kill();
+        relay.waitForFinished(5000);
+        // The resumed file is the published one, byte for byte.
+        QFile a(alvo), b(home + remoto + "/grande.bin");
+        bool igual =
+            a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size();
+        while (igual && !a.atEnd())
+            igual = a.read(1 << 20) == b.read(1 << 20);
+        if (!igual) {
+            std::fprintf(stderr, "the resumed file differs from the published one\n");
+            return 2;
+        }
+        const double razaoD = double(segunda) / double(bytes);
+        std::printf("(d) %d MiB download cut at half, then run again: first run %lld bytes, "
+                    "second run %lld bytes (%.2f s) -> %.2f of the file (goal <= 0.55) %s\n",
+                    mib, static_cast<long long>(primeira), static_cast<long long>(segunda), t,
+                    razaoD, razaoD <= 0.55 ? "MET" : "NOT MET");
+        QFile::remove(alvo);
+    }
 
     agente.frm.reset();
     delete dc;

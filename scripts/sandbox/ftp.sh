@@ -13,7 +13,8 @@
 #   ftp.sh serve HOME PORT USER PASSWORD [BYTES_PER_SECOND]
 #                  run one pyftpdlib server in the foreground (PORT 0 picks a
 #                  free port); prints "PORT <n>" once it listens. Tests use it
-#                  for private servers that they slow down, pause or kill.
+#                  for private servers that they slow down, pause or kill;
+#                  with TAVIK_FTP_SEM_REST=1 it refuses REST.
 #
 # Settings (environment, all optional):
 #   TAVIK_FTP_PORT       pyftpdlib control port (2121); passive ports are the
@@ -51,6 +52,7 @@ PAM_SERVICE=tavik-vsftpd
 # The pyftpdlib server. Arguments: home port user password [rate].
 # Failed logins answer at once (the default makes a client wait 3 s).
 read -r -d '' SERVIDOR_PY <<'PY' || true
+import os
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -63,11 +65,17 @@ pasv = (int(sys.argv[6]), int(sys.argv[7])) if len(sys.argv) > 7 else None
 autorizador = DummyAuthorizer()
 autorizador.add_user(user, password, home, perm="elradfmwMT")
 class Tratador(FTPHandler):
-    pass
+    # The vendor's server takes names, user names and passwords as
+    # Windows-1252 bytes, as the suite's programs send them.
+    def decode(self, dados):
+        return dados.decode("cp1252", self.unicode_errors)
 Tratador.authorizer = autorizador
 Tratador.auth_failed_timeout = 0.05
 Tratador.permit_foreign_addresses = False
 Tratador.banner = "Tavik sandbox FTP"
+# A server that cannot continue a file (REST refused), for the resume tests.
+if os.environ.get("TAVIK_FTP_SEM_REST") == "1":
+    Tratador.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "REST"}
 if pasv:
     Tratador.passive_ports = list(range(pasv[0], pasv[1] + 1))
 if rate > 0:

@@ -144,6 +144,16 @@ bool temQuebra(const QString& s) {
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
+// Whether every character survives the file's code page: one that does not
+// would be written as '?' and never read back as given.
+bool cabeEmAnsi(const QString& s) {
+    for (const QChar c : s) {
+        if (c != u'?' && charParaAnsi(c.unicode()) == '?')
+            return false;
+    }
+    return true;
+}
+
 int valorDigito(QChar c, int base) {
     const char16_t u = c.unicode();
     int d = -1;
@@ -300,12 +310,17 @@ bool ArquivoIni::existeSecao(const QString& secao) const {
     return primeiraSecao(analisa(conteudo), aparaBrancos(secao)) >= 0;
 }
 
+bool ArquivoIni::secaoGravavel(const QString& secao) {
+    const QString nome = aparaBrancos(secao).toString();
+    return !nome.isEmpty() && !temQuebra(nome) && !nome.contains(u']') && cabeEmAnsi(nome);
+}
+
 bool ArquivoIni::escreveTexto(const QString& secao, const QString& chave, const QString& valor) {
     const QString nomeSecao = aparaBrancos(secao).toString();
     const QString nomeChave = aparaBrancos(chave).toString();
-    if (nomeSecao.isEmpty() || nomeChave.isEmpty() || temQuebra(nomeSecao) ||
-        temQuebra(nomeChave) || temQuebra(valor) || nomeSecao.contains(u']') ||
-        nomeChave.contains(u'=') || nomeChave.front() == u';' || nomeChave.front() == u'[')
+    if (!secaoGravavel(nomeSecao) || nomeChave.isEmpty() || temQuebra(nomeChave) ||
+        temQuebra(valor) || nomeChave.contains(u'=') || nomeChave.front() == u';' ||
+        nomeChave.front() == u'[' || !cabeEmAnsi(nomeChave) || !cabeEmAnsi(valor))
         return false;
 
     QString conteudo;

@@ -80,9 +80,15 @@ public:
     // The value is written as given. Returns false when the section or key name is
     // empty or cannot be read back as written (a line break anywhere; a ']' in the
     // section name; a '=' in the key name, or a key name that starts with ';' or
-    // '['), when the value holds a line break, or when the file cannot be read or
-    // written.
+    // '['), when the value holds a line break, when a name or the value holds a
+    // character that Windows-1252 cannot hold (it would be written as '?'), or when
+    // the file cannot be read or written.
     bool escreveTexto(const QString& secao, const QString& chave, const QString& valor);
+
+    // Whether escreveTexto accepts the text as a section name: not empty once
+    // trimmed, no ']', no line break, nothing outside Windows-1252. (Like any
+    // name, it is written and read back trimmed.)
+    static bool secaoGravavel(const QString& secao);
 
     // Removes every section of that name: its header and its entry lines. As with
     // Windows, comment lines (and blank lines) inside it stay. True when nothing

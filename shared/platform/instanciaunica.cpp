@@ -4,12 +4,14 @@
 #include <QLocalSocket>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win/instancia.h"
 #else
 #include <QDir>
 #include <QLockFile>
 #include <unistd.h>
 #endif
+
+#include <cstdio>
 
 namespace tavik::plataforma {
 
@@ -21,7 +23,7 @@ namespace {
 // for by the program's title.
 QString nomeCanal(const QString& nome) {
 #ifdef _WIN32
-    return QStringLiteral("tavik-%1").arg(nome);
+    return QString::fromStdWString(win::nomeDoCanal(nome.toStdWString()));
 #else
     return QStringLiteral("tavik-%1-%2").arg(nome).arg(static_cast<qulonglong>(getuid()));
 #endif
@@ -31,6 +33,11 @@ void pedeAtivacao(const QString& canal) {
     QLocalSocket socket;
     socket.connectToServer(canal);
     if (socket.waitForConnected(1000)) {
+#ifdef _WIN32
+        // The running copy is in the background; only the copy the user
+        // just started may hand it the foreground.
+        win::permiteTrazerAFrente(reinterpret_cast<void*>(socket.socketDescriptor()));
+#endif
         socket.write("ativa\n");
         socket.waitForBytesWritten(1000);
         socket.disconnectFromServer();
@@ -42,24 +49,15 @@ void pedeAtivacao(const QString& canal) {
 InstanciaUnica::InstanciaUnica(QObject* parent) : QObject(parent) {}
 
 #ifdef _WIN32
-InstanciaUnica::~InstanciaUnica() {
-    if (mutex)
-        CloseHandle(static_cast<HANDLE>(mutex));
-}
+InstanciaUnica::~InstanciaUnica() = default;
 
 bool InstanciaUnica::reservaNome(const QString& nome, const QString& tituloJanela) {
-    const std::wstring nomeLargo = nome.toStdWString();
-    mutex = CreateMutexW(nullptr, FALSE, nomeLargo.c_str());
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
+    mutex = std::make_unique<win::MutexInstancia>(nome.toStdWString());
+    if (mutex->primeira())
         return true;
     // A copy from before the activation channel existed still answers to
     // its title.
-    const std::wstring titulo = tituloJanela.toStdWString();
-    if (HWND janela = FindWindowW(nullptr, titulo.c_str())) {
-        if (IsIconic(janela))
-            ShowWindow(janela, SW_RESTORE);
-        SetForegroundWindow(janela);
-    }
+    win::trazJanelaAFrente(tituloJanela.toStdWString());
     return false;
 }
 #else
@@ -91,7 +89,11 @@ bool InstanciaUnica::primeira(const QString& nome, const QString& tituloJanela) 
             emit ativacaoPedida();
         }
     });
-    servidor->listen(canal);
+    // Without the channel this copy still runs; a later start just cannot
+    // bring it forward. Said, not hidden.
+    if (!servidor->listen(canal))
+        std::fprintf(stderr, "%s: activation channel %s: %s\n", qPrintable(nome), qPrintable(canal),
+                     qPrintable(servidor->errorString()));
     return true;
 }
 

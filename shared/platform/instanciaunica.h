@@ -9,6 +9,10 @@ class QLockFile;
 
 namespace tavik::plataforma {
 
+namespace win {
+class MutexInstancia;
+}
+
 // One running copy per program name. The first instance keeps the name;
 // a later one asks it to come forward and then ends silently.
 class InstanciaUnica : public QObject {
@@ -32,7 +36,7 @@ private:
 
     QLocalServer* servidor = nullptr;
 #ifdef _WIN32
-    void* mutex = nullptr;
+    std::unique_ptr<win::MutexInstancia> mutex;
 #else
     std::unique_ptr<QLockFile> trava;
 #endif

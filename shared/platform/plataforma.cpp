@@ -11,4 +11,12 @@ QString pastaDe(const QString& caminho) {
     return fim < 0 ? QString() : caminho.left(fim + 1);
 }
 
+QString juntaCaminho(const QString& pasta, const QString& nome) {
+    if (pasta.endsWith(QLatin1Char('\\')) || pasta.endsWith(QLatin1Char('/')))
+        return pasta + nome;
+    const QChar separador =
+        pasta.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    return pasta + separador + nome;
+}
+
 } // namespace tavik::plataforma

@@ -28,14 +28,25 @@ QString driveDe(const QString& caminho);
 // own form (the part up to and including the last "\" or "/").
 QString pastaDe(const QString& caminho);
 
-// Starts a program without waiting for it (the shell start on Windows).
-// Answers false when it could not be started.
+// A name joined to a folder, in the folder's own form: a native folder
+// ("/opt/tavik/Novarel") takes "/", the system's form ("C:\Apps") takes "\";
+// a folder that already ends in a separator takes none.
+QString juntaCaminho(const QString& pasta, const QString& nome);
+
+// Starts a program without waiting for it (the shell start on Windows). Each
+// argument arrives as given, whatever blanks, quotes or closing backslashes
+// it holds. Answers false when it could not be started; `idProcesso`, when
+// given, receives the started process's id (0 when the system did not say).
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
-                      const QString& pastaDeTrabalho = {});
+                      const QString& pastaDeTrabalho = {}, qint64* idProcesso = nullptr);
+
+// Whether the process of that id, started by iniciaDesanexado, still runs.
+bool processoEmExecucao(qint64 idProcesso);
 
 // Starts a command line ("program" followed by its arguments, quoted as on
 // Windows) and waits for its end without a time limit. Answers the exit code,
-// or nothing when the process could not be created.
+// or nothing when the process could not be created or its end and exit code
+// could not be read (never a made-up 0).
 std::optional<int> executaEEspera(const QString& linhaDeComando);
 
 // Whether the workstation has a connection to the outside world. On POSIX:

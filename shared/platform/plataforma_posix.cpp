@@ -7,6 +7,9 @@
 #include <QNetworkInterface>
 #include <QProcess>
 
+#include <cerrno>
+#include <signal.h>
+
 namespace tavik::plataforma {
 
 namespace {
@@ -48,10 +51,29 @@ QString driveDe(const QString& caminho) {
 }
 
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
-                      const QString& pastaDeTrabalho) {
-    return QProcess::startDetached(caminhoLocal(programa), argumentos,
-                                   pastaDeTrabalho.isEmpty() ? QString()
-                                                             : caminhoLocal(pastaDeTrabalho));
+                      const QString& pastaDeTrabalho, qint64* idProcesso) {
+    qint64 id = 0;
+    const bool iniciado = QProcess::startDetached(
+        caminhoLocal(programa), argumentos,
+        pastaDeTrabalho.isEmpty() ? QString() : caminhoLocal(pastaDeTrabalho), &id);
+    if (idProcesso)
+        *idProcesso = iniciado ? id : 0;
+    return iniciado;
+}
+
+bool processoEmExecucao(qint64 idProcesso) {
+    if (idProcesso <= 0)
+        return false;
+    // A process that has ended but not been reaped yet (its parent is a
+    // reaper that has not got round to it) no longer runs.
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(idProcesso));
+    if (estado.open(QIODevice::ReadOnly)) {
+        const QByteArray linha = estado.readAll();
+        const qsizetype fim = linha.lastIndexOf(')');
+        return fim >= 0 && fim + 2 < linha.size() && linha.at(fim + 2) != 'Z' &&
+               linha.at(fim + 2) != 'X';
+    }
+    return ::kill(static_cast<pid_t>(idProcesso), 0) == 0 || errno == EPERM;
 }
 
 std::optional<int> executaEEspera(const QString& linhaDeComando) {
@@ -85,7 +107,9 @@ bool temInternet() {
     return false;
 }
 
-void defineInternetParaTeste(std::optional<bool> estado) { internetDeTeste = estado; }
+void defineInternetParaTeste(std::optional<bool> estado) {
+    internetDeTeste = estado;
+}
 
 QString versaoExecutavel(const QString& caminhoSistema) {
     const QByteArray nativo = QFile::encodeName(caminhoLocal(caminhoSistema));

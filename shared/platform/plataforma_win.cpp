@@ -1,11 +1,16 @@
 #include "platform/plataforma.h"
 
+#include "platform/win/linhacomando.h"
+#include "platform/win/processo.h"
+#include "platform/win/versao.h"
+
 #include <QDir>
 
-#include <memory>
+#include <string>
 #include <vector>
+
 #include <windows.h>
-#include <shellapi.h>
+
 #include <wininet.h>
 
 namespace tavik::plataforma {
@@ -13,13 +18,19 @@ namespace tavik::plataforma {
 namespace {
 std::optional<bool> internetDeTeste;
 
-std::wstring largo(const QString& texto) { return texto.toStdWString(); }
+std::wstring largo(const QString& texto) {
+    return texto.toStdWString();
+}
 } // namespace
 
-QString raizDoDrive() { return QDir::rootPath(); }
+QString raizDoDrive() {
+    return QDir::rootPath();
+}
 
 // On Windows the system's path texts are already native.
-QString caminhoLocal(const QString& caminhoSistema) { return caminhoSistema; }
+QString caminhoLocal(const QString& caminhoSistema) {
+    return caminhoSistema;
+}
 
 QString driveDe(const QString& caminho) {
     if (caminho.size() >= 2 && caminho[1] == QLatin1Char(':'))
@@ -28,40 +39,31 @@ QString driveDe(const QString& caminho) {
 }
 
 bool iniciaDesanexado(const QString& programa, const QStringList& argumentos,
-                      const QString& pastaDeTrabalho) {
-    QString parametros;
-    for (const QString& argumento : argumentos) {
-        if (!parametros.isEmpty())
-            parametros += QLatin1Char(' ');
-        parametros += QLatin1Char('"') + argumento + QLatin1Char('"');
-    }
-    const std::wstring arquivo = largo(programa);
-    const std::wstring args = largo(parametros);
-    const std::wstring pasta = largo(pastaDeTrabalho);
-    const auto resultado = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", arquivo.c_str(), args.c_str(),
-                      pasta.empty() ? nullptr : pasta.c_str(), SW_SHOWNORMAL));
-    return resultado > 32;
+                      const QString& pastaDeTrabalho, qint64* idProcesso) {
+    std::vector<std::wstring> args;
+    for (const QString& argumento : argumentos)
+        args.push_back(largo(argumento));
+    unsigned long id = 0;
+    const bool iniciado = win::iniciaPeloShell(largo(programa), win::juntaArgumentos(args),
+                                               largo(pastaDeTrabalho), &id);
+    if (idProcesso)
+        *idProcesso = iniciado ? static_cast<qint64>(id) : 0;
+    return iniciado;
+}
+
+bool processoEmExecucao(qint64 idProcesso) {
+    return idProcesso > 0 && win::processoEmExecucao(static_cast<unsigned long>(idProcesso));
 }
 
 std::optional<int> executaEEspera(const QString& linhaDeComando) {
-    std::wstring linha = largo(linhaDeComando);
-    std::vector<wchar_t> mutavel(linha.begin(), linha.end());
-    mutavel.push_back(L'\0');
-    STARTUPINFOW inicio{};
-    inicio.cb = sizeof(inicio);
-    inicio.dwFlags = STARTF_USESHOWWINDOW;
-    inicio.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION processo{};
-    if (!CreateProcessW(nullptr, mutavel.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &inicio, &processo))
+    if (linhaDeComando.trimmed().isEmpty())
         return std::nullopt;
-    WaitForSingleObject(processo.hProcess, INFINITE);
-    DWORD codigo = 0;
-    GetExitCodeProcess(processo.hProcess, &codigo);
-    CloseHandle(processo.hProcess);
-    CloseHandle(processo.hThread);
-    return static_cast<int>(codigo);
+    const auto codigo = win::executaEEspera(largo(linhaDeComando), {});
+    if (!codigo)
+        return std::nullopt;
+    // Exit codes are 32-bit words; NTSTATUS codes such as 0xC0000005 come
+    // out negative, as on the command line.
+    return static_cast<int>(*codigo);
 }
 
 bool temInternet() {
@@ -71,27 +73,12 @@ bool temInternet() {
     return InternetGetConnectedState(&estado, 0) != FALSE;
 }
 
-void defineInternetParaTeste(std::optional<bool> estado) { internetDeTeste = estado; }
+void defineInternetParaTeste(std::optional<bool> estado) {
+    internetDeTeste = estado;
+}
 
 QString versaoExecutavel(const QString& caminhoSistema) {
-    const std::wstring caminho = largo(caminhoSistema);
-    DWORD descarte = 0;
-    const DWORD tamanho = GetFileVersionInfoSizeW(caminho.c_str(), &descarte);
-    if (tamanho == 0)
-        return {};
-    std::vector<unsigned char> dados(tamanho);
-    if (!GetFileVersionInfoW(caminho.c_str(), 0, tamanho, dados.data()))
-        return {};
-    VS_FIXEDFILEINFO* fixa = nullptr;
-    UINT tamanhoFixa = 0;
-    if (!VerQueryValueW(dados.data(), L"\\", reinterpret_cast<void**>(&fixa), &tamanhoFixa) ||
-        fixa == nullptr)
-        return {};
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(HIWORD(fixa->dwFileVersionMS))
-        .arg(LOWORD(fixa->dwFileVersionMS))
-        .arg(HIWORD(fixa->dwFileVersionLS))
-        .arg(LOWORD(fixa->dwFileVersionLS));
+    return QString::fromStdWString(win::versaoDoExecutavel(largo(caminhoSistema)));
 }
 
 } // namespace tavik::plataforma

@@ -3,17 +3,22 @@
 #include "dialogos.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace tavik::ui {
 
 namespace {
 
-int mostraCaixa(dialogos::Tipo tipo, const QString& texto) {
+int mostraCaixa(dialogos::Tipo tipo, const QString& texto, const QString& detalhes) {
     QMessageBox caixa;
     caixa.setWindowTitle(QApplication::applicationDisplayName());
     caixa.setText(texto);
+    if (!detalhes.isEmpty())
+        caixa.setDetailedText(detalhes);
     QFont fonte(QStringLiteral("MS Sans Serif"));
     fonte.setPixelSize(11);
     caixa.setFont(fonte);
@@ -42,6 +47,8 @@ int mostraCaixa(dialogos::Tipo tipo, const QString& texto) {
 
 } // namespace
 
-void instalaCaixasDeMensagem() { dialogos::defineApresentador(mostraCaixa); }
+void instalaCaixasDeMensagem() {
+    dialogos::defineApresentador(mostraCaixa);
+}
 
 } // namespace tavik::ui

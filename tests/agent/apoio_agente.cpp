@@ -22,6 +22,12 @@ QString cifraPacote(const QString& texto) {
         TCriptografa::TextoParaHex(paraAnsi(texto), QByteArrayLiteral("418062")));
 }
 
+QString semMensagens(const QString& retorno) {
+    QStringList linhas = retorno.split(QStringLiteral("\r\n"));
+    linhas.removeIf([](const QString& l) { return l.startsWith(QLatin1String("mensagem=")); });
+    return linhas.join(QStringLiteral("\r\n"));
+}
+
 QByteArray leArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
@@ -79,26 +85,26 @@ void ServidorFtp::poe(const QString& caminhoRemoto, const QByteArray& conteudo) 
     gravaArquivo(local(caminhoRemoto), conteudo);
 }
 
-ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : pasta(std::make_unique<QTemporaryDir>()) {
-    QDir().mkpath(pasta->filePath(QStringLiteral("www/arquivos/atualizacao")));
-    dados.nome = QStringLiteral("privado");
-    dados.usuario = QStringLiteral("privado");
-    dados.senha = QStringLiteral("senha#privada@1");
-    dados.home = pasta->path();
-    QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
-    if (script.isEmpty())
-        script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
-    // The server logs every command to stderr; a pipe that nobody reads
-    // would stall it once full.
+namespace {
+
+QString scriptSandbox(const QString& nome) {
+    QString ftp = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
+    if (ftp.isEmpty())
+        ftp = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
+    return QFileInfo(ftp).absoluteDir().filePath(nome);
+}
+
+// Starts a helper that prints "PORT <n>" once it listens; the port, or
+// nothing (the test is failed).
+QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos) {
+    // The helper logs to stderr; a pipe that nobody reads would stall it.
     processo.setStandardErrorFile(QProcess::nullDevice());
-    // The server goes when this process goes, however it ends.
+    // It goes when this process goes, however it ends.
     processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    processo.start(QStringLiteral("bash"),
-                   {script, QStringLiteral("serve"), dados.home, QStringLiteral("0"), dados.usuario,
-                    dados.senha, QString::number(bytesPorSegundo)});
+    processo.start(programa, argumentos);
     if (!processo.waitForStarted(10000)) {
-        ADD_FAILURE() << "could not start " << script.toStdString();
-        return;
+        ADD_FAILURE() << "could not start " << argumentos.value(0).toStdString();
+        return {};
     }
     QElapsedTimer relogio;
     relogio.start();
@@ -109,10 +115,33 @@ ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : pasta(std::make_unique<Q
     }
     const QByteArray linha = saida.left(saida.indexOf('\n')).trimmed();
     if (!linha.startsWith("PORT ")) {
-        ADD_FAILURE() << "private FTP server did not start: " << saida.constData();
-        return;
+        ADD_FAILURE() << argumentos.value(0).toStdString()
+                      << " did not start: " << saida.constData();
+        return {};
     }
-    dados.host = QStringLiteral("127.0.0.1:") + QString::fromLatin1(linha.mid(5));
+    return QString::fromLatin1(linha.mid(5));
+}
+
+} // namespace
+
+ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : ServidorPrivado(Opcoes{bytesPorSegundo}) {}
+
+ServidorPrivado::ServidorPrivado(const Opcoes& opcoes) : pasta(std::make_unique<QTemporaryDir>()) {
+    QDir().mkpath(pasta->filePath(QStringLiteral("www/arquivos/atualizacao")));
+    dados.nome = QStringLiteral("privado");
+    dados.usuario = opcoes.usuario;
+    dados.senha = opcoes.senha;
+    dados.home = pasta->path();
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    if (opcoes.semRest)
+        ambiente.insert(QStringLiteral("TAVIK_FTP_SEM_REST"), QStringLiteral("1"));
+    processo.setProcessEnvironment(ambiente);
+    const QString porta = iniciaComPorta(
+        processo, QStringLiteral("bash"),
+        {scriptSandbox(QStringLiteral("ftp.sh")), QStringLiteral("serve"), dados.home,
+         QStringLiteral("0"), dados.usuario, dados.senha, QString::number(opcoes.bytesPorSegundo)});
+    if (!porta.isEmpty())
+        dados.host = QStringLiteral("127.0.0.1:") + porta;
 }
 
 ServidorPrivado::~ServidorPrivado() {
@@ -130,6 +159,20 @@ void ServidorPrivado::mata() {
     if (processo.state() == QProcess::NotRunning)
         return;
     ::kill(pid_t(processo.processId()), SIGCONT);
+    processo.kill();
+    processo.waitForFinished(5000);
+}
+
+RelayCorte::RelayCorte(const ServidorFtp& servidor, qint64 corteApos) : dados(servidor) {
+    const QString host = servidor.host.section(QLatin1Char(':'), 0, 0);
+    const QString portaServidor = servidor.host.section(QLatin1Char(':'), 1);
+    const QString porta = iniciaComPorta(processo, QStringLiteral("python3"),
+                                         {scriptSandbox(QStringLiteral("corte-ftp.py")), host,
+                                          portaServidor, QString::number(corteApos)});
+    dados.host = porta.isEmpty() ? QString() : QStringLiteral("127.0.0.1:") + porta;
+}
+
+RelayCorte::~RelayCorte() {
     processo.kill();
     processo.waitForFinished(5000);
 }

@@ -12,6 +12,9 @@ namespace tavik::teste {
 QString cifraPacote(const QString& texto);
 
 QByteArray leArquivo(const QString& caminho);
+// A return file's text without its "mensagem" lines (the reasons of failed
+// entries), for the tests that look at the statuses alone.
+QString semMensagens(const QString& retorno);
 // Writes the bytes, making the folders; fails the test on error.
 void gravaArquivo(const QString& caminho, const QByteArray& conteudo);
 // n bytes that differ from one file to another.
@@ -40,8 +43,14 @@ struct ServidorFtp {
 // may slow down, pause or kill.
 class ServidorPrivado {
 public:
-    // bytesPorSegundo 0: full speed.
+    struct Opcoes {
+        int bytesPorSegundo = 0; // 0: full speed
+        QString usuario = QStringLiteral("privado");
+        QString senha = QStringLiteral("senha#privada@1");
+        bool semRest = false; // refuses REST
+    };
     explicit ServidorPrivado(int bytesPorSegundo = 0);
+    explicit ServidorPrivado(const Opcoes& opcoes);
     ~ServidorPrivado();
     ServidorFtp servidor() const { return dados; }
     qint64 pid() const { return processo.processId(); }
@@ -52,6 +61,21 @@ public:
 private:
     QProcess processo;
     std::unique_ptr<QTemporaryDir> pasta;
+    ServidorFtp dados;
+};
+
+// A relay between the agent and a real FTP server (scripts/sandbox/
+// corte-ftp.py) that drops the link once corteApos data bytes went through
+// it, once; passive data connections only.
+class RelayCorte {
+public:
+    RelayCorte(const ServidorFtp& servidor, qint64 corteApos);
+    ~RelayCorte();
+    // The server as seen through the relay.
+    ServidorFtp servidor() const { return dados; }
+
+private:
+    QProcess processo;
     ServidorFtp dados;
 };
 

@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "caminhos.h"
+#include "clienteftp.h"
 #include "dcomponent.h"
 #include "estado.h"
 #include "pacote.h"
@@ -187,11 +188,13 @@ TEST_F(PacoteTeste, SettingsFileValues) {
         const char* conteudo;
         bool salvarLog;
         int limite;
+        int manter;
     } casos[] = {
-        {"[SECAO]\r\nsalvarlog=1\r\nlimitesemdados=5\r\n", true, 5},
-        {"[secao]\r\nSALVARLOG=true\r\n", false, 60},
-        {"[SECAO]\r\n", false, 60},
-        {"[SECAO]\r\nsalvarlog=2\r\nlimitesemdados=0\r\n", true, 60},
+        {"[SECAO]\r\nsalvarlog=1\r\nlimitesemdados=5\r\nmanterbackups=5\r\n", true, 5, 5},
+        {"[secao]\r\nSALVARLOG=true\r\nmanterbackups=0\r\n", false, 60, 0},
+        {"[SECAO]\r\n", false, 60, 3},
+        {"[SECAO]\r\nsalvarlog=2\r\nlimitesemdados=0\r\nmanterbackups=-1\r\n", true, 60, 3},
+        {"[SECAO]\r\nmanterbackups=todos\r\n", false, 60, 3},
     };
     for (const auto& c : casos) {
         gravaArquivo(caminho(QStringLiteral("parametros.ini")),
@@ -199,6 +202,7 @@ TEST_F(PacoteTeste, SettingsFileValues) {
         const ParametrosAgente p = leParametros(pasta.path());
         EXPECT_EQ(p.SalvarLog, c.salvarLog) << c.conteudo;
         EXPECT_EQ(p.LimiteSemDados, c.limite) << c.conteudo;
+        EXPECT_EQ(p.ManterBackups, c.manter) << c.conteudo;
     }
     const ParametrosAgente p = leParametros(pasta.path());
     EXPECT_EQ(p.PathPacotes, QStringLiteral("C:\\P"));
@@ -214,4 +218,89 @@ TEST(Tabelas, LongValuesAreCutToTheFieldWidth) {
     RegistroArquivo a;
     a.defineAcao(QStringLiteral("DOWNLOADXYZ"));
     EXPECT_EQ(a.acao, QStringLiteral("DOWNLOADXY"));
+}
+
+// What a URL host may hold passes; what could change the URL does not.
+TEST(HostValido, AcceptsWhatAUrlHostMayHold) {
+    const struct {
+        const char* host;
+        bool valido;
+    } casos[] = {
+        {"ftp.tavik.com.br", true},
+        {"ftp_vendas.tavik.local", true},
+        {"ftp.tavik.com.br.", true},
+        {"ftp.tavik.com.br.:2121", true},
+        {"127.0.0.1", true},
+        {"127.0.0.1:2121", true},
+        {"[::1]", true},
+        {"[::ffff:127.0.0.1]:21", true},
+        {"[2001:db8::7]:2121", true},
+        {"servidor-1~teste", true},
+        {"", false},
+        {"ftp tavik", false},
+        {"ftp.tavik.com.br/x", false},
+        {"usuario@ftp.tavik.com.br", false},
+        {"ftp.tavik.com.br?x", false},
+        {"ftp.tavik.com.br#x", false},
+        {"ftp%2etavik", false},
+        {"h:1:2", false},
+        {"h:porta", false},
+        {"::1", false},
+        {"[::1", false},
+        {"[::1]x", false},
+        {"[::1]/x", false},
+        {"ftp.tavik.com.br:123456", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(HostValido(QString::fromUtf8(c.host)), c.valido) << c.host;
+}
+
+// Only the newest backups of the same file stay; names of other files stay
+// whatever they look like.
+TEST(NomeBackup, BackupsBeyondTheNewestOnesGoOldestFirst) {
+    const QStringList pasta{
+        "Caixa.exe",
+        "Caixa_bkp20251210143005.exe",
+        "Caixa_bkp20251210143005_2.exe",
+        "Caixa_bkp20251101080000.exe",
+        "Caixa_bkp20260101000000.exe",
+        "Caixa_bkp20251210143005.dll", // another extension
+        "CaixaNova_bkp20240101000000.exe",
+        "Caixa_bkp2025.exe", // not a time stamp
+        "xCaixa_bkp20240101000000.exe",
+        "logo_caixa_bkp20240101000000.png",
+        "logo_caixa_bkp20250101000000.png",
+    };
+    EXPECT_EQ(BackupsExcedentes(QStringLiteral("Caixa.exe"), pasta, 2),
+              (QStringList{"Caixa_bkp20251101080000.exe", "Caixa_bkp20251210143005.exe"}));
+    EXPECT_EQ(BackupsExcedentes(QStringLiteral("CAIXA.EXE"), pasta, 1), QStringList())
+        << "the backups of CAIXA.EXE are named CAIXA_bkp...";
+    EXPECT_EQ(BackupsExcedentes(QStringLiteral("Caixa.exe"), pasta, 4), QStringList());
+    EXPECT_EQ(BackupsExcedentes(QStringLiteral("Caixa.exe"), pasta, 0), QStringList())
+        << "0 keeps every backup";
+    EXPECT_EQ(BackupsExcedentes(QStringLiteral("logo_caixa.png"), pasta, 1),
+              QStringList{"logo_caixa_bkp20240101000000.png"});
+}
+
+TEST(MotivoFtp, LibcurlFailuresInTheSystemsLanguage) {
+    const QString h = QStringLiteral("ftp.tavik.com.br:21");
+    const QString c = QStringLiteral("/www/arquivos/atualizacao/Caixa.exe");
+    const struct {
+        int codigo;
+        QString texto;
+    } casos[] = {
+        {6, "Servidor não encontrado: " + h},
+        {7, "Não foi possível conectar a " + h},
+        {67, "Acesso negado pelo servidor " + h + " (usuário ou senha)"},
+        {78, "Arquivo não encontrado no servidor: " + c},
+        {9, "Acesso negado pelo servidor " + h + ": " + c},
+        {25, "O servidor " + h + " recusou o envio de " + c},
+        {18, "Conexão com o servidor " + h + " interrompida durante a transferência de " + c},
+        {56, "Conexão com o servidor " + h + " interrompida durante a transferência de " + c},
+        {28, "O servidor " + h + " parou de responder"},
+        {8, "Falha na comunicação com o servidor " + h + ": Weird server reply"},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(MotivoFtp(caso.codigo, h, c, QStringLiteral("Weird server reply")), caso.texto)
+            << caso.codigo;
 }

@@ -3,6 +3,9 @@
 #include "erro.h"
 #include "retorno.h"
 
+#include "ini/arquivoini.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,14 +71,23 @@ TEST(Retorno, NoEntriesWritesNoFile) {
     EXPECT_TRUE(restos(pasta).isEmpty());
 }
 
+namespace {
+
+// Makes the next write of alvo fail: a folder stands where the file is made.
+void bloqueiaEscrita(const QString& alvo) {
+    ASSERT_TRUE(QDir().mkpath(
+        alvo + QStringLiteral(".%1.parcial").arg(QCoreApplication::applicationPid())));
+}
+
+} // namespace
+
 TEST(Retorno, AFailedWriteLeavesTheEarlierFileAndNoPartialFile) {
     QTemporaryDir pasta;
     const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
     const QByteArray antes("[Antigo]\r\nstatus=OK\r\n");
     gravaArquivo(alvo, antes);
-    // A section name that an INI file cannot hold makes the write fail half
-    // way through, after the first entry.
-    EXPECT_THROW(GravaRetorno(alvo, entradas({{"Caixa", "OK"}, {"a]b", "OK"}})), ErroAgente);
+    bloqueiaEscrita(alvo);
+    EXPECT_THROW(GravaRetorno(alvo, entradas({{"Caixa", "OK"}, {"Outro", "OK"}})), ErroAgente);
     EXPECT_EQ(leArquivo(alvo), antes);
     EXPECT_EQ(restos(pasta), QStringList{QStringLiteral("RETORNOp.ini")});
 }
@@ -83,6 +95,66 @@ TEST(Retorno, AFailedWriteLeavesTheEarlierFileAndNoPartialFile) {
 TEST(Retorno, AFailedWriteOfANewFileLeavesNothing) {
     QTemporaryDir pasta;
     const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
-    EXPECT_THROW(GravaRetorno(alvo, entradas({{"Caixa", "OK"}, {"a]b", "OK"}})), ErroAgente);
+    bloqueiaEscrita(alvo);
+    EXPECT_THROW(GravaRetorno(alvo, entradas({{"Caixa", "OK"}, {"Outro", "OK"}})), ErroAgente);
     EXPECT_TRUE(restos(pasta).isEmpty());
+}
+
+// One entry whose name cannot be a section no longer costs every status:
+// each goes under a readable replacement, the others as they are.
+TEST(Retorno, NamesThatCannotBeSectionsGoUnderAReplacement) {
+    struct Caso {
+        const char* chave;
+        const char* secao;
+    };
+    const Caso casos[] = {{"", "arquivo1"}, {"   ", "arquivo2"}, {"]", "_"},         {"a]b", "a_b"},
+                          {"x\ny", "x_y"},  {"arq1", "arq1"},    {"Caixa", "Caixa"}, {"] ", "__2"}};
+    TabelaArquivos tabela;
+    for (const Caso& c : casos) {
+        RegistroArquivo r;
+        r.defineChave(QString::fromUtf8(c.chave));
+        r.defineStatus(QStringLiteral("OK"));
+        tabela.push_back(r);
+    }
+    // "] " gives "_", which the third entry took: "__2".
+    QTemporaryDir pasta;
+    const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
+    const QList<SecaoTrocada> trocadas = GravaRetorno(alvo, tabela);
+    tavik::ArquivoIni ini(alvo);
+    QStringList esperadas;
+    for (const Caso& c : casos)
+        esperadas << QString::fromUtf8(c.secao);
+    EXPECT_EQ(ini.secoes(), esperadas) << ini.secoes().join(QLatin1Char('|')).toStdString();
+    for (const QString& secao : esperadas)
+        EXPECT_EQ(ini.leTexto(secao, QStringLiteral("status")), QStringLiteral("OK"))
+            << secao.toStdString();
+    ASSERT_EQ(trocadas.size(), 6);
+    EXPECT_EQ(trocadas[3].chave, QStringLiteral("a]b"));
+    EXPECT_EQ(trocadas[3].secao, QStringLiteral("a_b"));
+}
+
+TEST(Retorno, AReplacementGivesWayToSectionsOfAnEarlierFile) {
+    QTemporaryDir pasta;
+    const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
+    gravaArquivo(alvo, "[arquivo1]\r\nstatus=ERROR\r\n");
+    GravaRetorno(alvo, entradas({{"", "OK"}}));
+    EXPECT_EQ(leArquivo(alvo),
+              QByteArray("[arquivo1]\r\nstatus=ERROR\r\n[arquivo1_2]\r\nstatus=OK\r\n"));
+}
+
+TEST(Retorno, ReplacementNames) {
+    const QStringList tomadas{QStringLiteral("_"), QStringLiteral("arquivo3")};
+    auto ocupado = [&](const QString& nome) { return tomadas.contains(nome, Qt::CaseInsensitive); };
+    struct Caso {
+        const char* chave;
+        int posicao;
+        const char* secao;
+    };
+    for (const Caso& c :
+         {Caso{"Caixa", 1, "Caixa"}, Caso{" com brancos ", 1, " com brancos "},
+          Caso{"", 2, "arquivo2"}, Caso{" \t", 3, "arquivo3_2"}, Caso{"]", 1, "__2"},
+          Caso{"] ", 1, "__2"}, Caso{"a]b", 1, "a_b"}, Caso{"a\r\nb", 1, "a__b"}})
+        EXPECT_EQ(SecaoRetorno(QString::fromUtf8(c.chave), c.posicao, ocupado),
+                  QString::fromUtf8(c.secao))
+            << c.chave;
 }

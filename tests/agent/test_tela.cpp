@@ -142,16 +142,26 @@ TEST(TelaTranzel, AnUnwritableLogFolderIsIgnored) {
     EXPECT_EQ(t.linhasLog().size(), 2);
 }
 
-TEST(Execucao, AMissingPackageFolderStopsTheRunWithTheWindowOpen) {
+// Nothing can ever happen in a run without its package folder, and the
+// window has no close button: the run logs why, ends, and keeps its log.
+TEST(Execucao, AMissingPackageFolderEndsTheRunAndKeepsItsLog) {
     for (const QString& pasta : {QString(), QStringLiteral("/nao/existe/pacotes")}) {
         PainelGravador painel;
         Transferencia t(&painel);
         t.PathPacotes = pasta;
+        t.relogio = [] { return QDateTime(QDate(2025, 12, 10), QTime(14, 30, 5)); };
         t.Processo();
         EXPECT_EQ(painel.textos(),
                   (QStringList{QStringLiteral("Verificando pacotes em [") + pasta + "]",
                                QStringLiteral("Diretório de pacotes inválido")}));
-        EXPECT_EQ(painel.fechamentos, 0);
+        EXPECT_EQ(painel.fechamentos, 1);
+        QTemporaryDir executavel;
+        ASSERT_FALSE(t.SalvarLog);
+        t.GravaArquivoLog(executavel.path());
+        const QByteArray log =
+            leArquivo(executavel.filePath(QStringLiteral("LOG/10122025 143005.txt")));
+        EXPECT_TRUE(log.contains("14:30:05 - Diret\xf3rio de pacotes inv\xe1lido\r\n"))
+            << log.constData();
     }
 }
 

@@ -1,6 +1,7 @@
 // The run against the sandbox's real FTP servers (pyftpdlib and vsftpd), in
 // passive and active mode, driven without a window.
 #include "apoio_agente.h"
+#include "execucao_avulsa.h"
 #include "painel_gravador.h"
 
 #include "dcomponent.h"
@@ -11,8 +12,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace tavik;
@@ -69,7 +72,8 @@ protected:
         ini.escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("passivo"),
                          GetParam().passivo ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    QString retorno(const QString& nome) const {
+    QString retorno(const QString& nome) const { return semMensagens(retornoCompleto(nome)); }
+    QString retornoCompleto(const QString& nome) const {
         return QString::fromLatin1(
             leArquivo(QDir(t.PathRetorno).filePath(QStringLiteral("RETORNO") + nome + ".ini")));
     }
@@ -256,7 +260,346 @@ TEST(ExecucaoFtpParada, ASilentServerFailsTheFileAfterTheLimit) {
         QStringLiteral("Transferência cancelada: nenhum byte transferido em 2 segundos")))
         << pausador.textos().join('\n').toStdString();
     EXPECT_EQ(leArquivo(destino), QByteArray("antigo"));
-    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{QStringLiteral("grande.bin")});
+    // What arrived stays beside it for the next run to resume.
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("grande.bin"), QStringLiteral("grande.bin.tranzel.info"),
+                           QStringLiteral("grande.bin.tranzel.parcial")}));
+    const QByteArray parte = leArquivo(destino + QStringLiteral(".tranzel.parcial"));
+    EXPECT_GT(parte.size(), 0);
+    EXPECT_TRUE(conteudoDeTeste(4 * 1024 * 1024, 'g').startsWith(parte));
     delete dc;
     dc = nullptr;
+}
+
+// A folder where the file should go is never moved away: the entry fails
+// with a line that says so, and the folder keeps its contents.
+TEST_P(ExecucaoFtp, ADestinationThatIsAFolderFailsAndStays) {
+    servidor.poe(remota + "/x.dll", "novo");
+    const QString pasta = local.filePath(QStringLiteral("sistemas/Modulo.dll"));
+    gravaArquivo(pasta + "/dentro.txt", "dentro");
+    const QString outra = local.filePath(QStringLiteral("outra"));
+    QDir().mkpath(outra);
+    const struct {
+        const char* secao;
+        QString destino;
+        QString linha;
+    } casos[] = {
+        {"Pasta", pasta, "O destino é um diretório, não um arquivo: [" + pasta + "]"},
+        {"Barra", outra + "/", "O destino é um diretório, não um arquivo: [" + outra + "/]"},
+    };
+    QList<QStringList> entradas;
+    for (const auto& c : casos)
+        entradas << QStringList{c.secao, c.secao, remota + "/x.dll", c.destino, "DOWNLOAD"};
+    pacote(QStringLiteral("p.ini"), entradas, servidor);
+    t.Processo();
+
+    EXPECT_EQ(retorno(QStringLiteral("p")),
+              QStringLiteral("[Pasta]\r\nstatus=ERROR\r\n[Barra]\r\nstatus=ERROR\r\n"));
+    for (const auto& c : casos)
+        EXPECT_TRUE(painel.textos().contains(c.linha)) << c.linha.toStdString();
+    EXPECT_EQ(leArquivo(pasta + "/dentro.txt"), QByteArray("dentro"));
+    EXPECT_EQ(QDir(local.filePath(QStringLiteral("sistemas")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Modulo.dll")})
+        << "no backup and no partial file beside the folder";
+    EXPECT_TRUE(QDir(outra).isEmpty());
+}
+
+// Proxy settings of the environment never take the connection elsewhere:
+// each points at a proxy that does not exist.
+TEST_P(ExecucaoFtp, ProxyVariablesAreIgnored) {
+    servidor.poe(remota + "/x.dll", "novo");
+    for (const char* variavel : {"all_proxy", "ALL_PROXY", "ftp_proxy", "FTP_PROXY"}) {
+        SCOPED_TRACE(variavel);
+        qputenv(variavel, "socks5://127.0.0.1:9");
+        const QString destino = local.filePath(QStringLiteral("x-%1.dll").arg(variavel));
+        pacote(QStringLiteral("p.ini"), {{"X", "X", remota + "/x.dll", destino, "DOWNLOAD"}},
+               servidor);
+        t.Processo();
+        qunsetenv(variavel);
+        EXPECT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[X]\r\nstatus=OK\r\n"));
+        EXPECT_EQ(leArquivo(destino), QByteArray("novo"));
+    }
+}
+
+// One section name that a return file cannot hold no longer costs the other
+// statuses; the package goes only once its return file is there.
+TEST_P(ExecucaoFtp, EveryStatusIsReturnedWhateverTheSectionName) {
+    servidor.poe(remota + "/a.txt", "a");
+    const QString a = local.filePath(QStringLiteral("a.txt"));
+    const QString b = local.filePath(QStringLiteral("b.txt"));
+    QByteArray texto = "[]\r\nnome=vazio\r\norigem=" + remota.toLatin1() +
+                       "/a.txt\r\ndestino=" + a.toLatin1() +
+                       "\r\nacao=DOWNLOAD\r\n[arq1]\r\nnome=arq1\r\norigem=" + remota.toLatin1() +
+                       "/nao-existe\r\ndestino=" + b.toLatin1() + "\r\nacao=DOWNLOAD\r\n";
+    gravaArquivo(QDir(t.PathPacotes).filePath(QStringLiteral("p.ini")), texto);
+    pacote(QStringLiteral("p.ini"), {}, servidor); // the connection section
+    t.Processo();
+    EXPECT_EQ(retorno(QStringLiteral("p")),
+              QStringLiteral("[arquivo1]\r\nstatus=OK\r\n[arq1]\r\nstatus=ERROR\r\n"));
+    EXPECT_TRUE(painel.textos().contains(
+        QStringLiteral("Nome inválido para uma seção do retorno: [] gravado como [arquivo1]")));
+    EXPECT_EQ(leArquivo(a), QByteArray("a"));
+    EXPECT_FALSE(QFileInfo::exists(t.PathPacotes + "/p.ini"));
+}
+
+TEST_P(ExecucaoFtp, APackageWithoutItsReturnFileIsKeptForTheNextRun) {
+    servidor.poe(remota + "/a.txt", "a");
+    // A file where the return folder should be: the folder cannot be made.
+    gravaArquivo(t.PathRetorno, "não é uma pasta");
+    pacote(QStringLiteral("p.ini"),
+           {{"A", "A", remota + "/a.txt", local.filePath(QStringLiteral("a.txt")), "DOWNLOAD"}},
+           servidor);
+    t.Processo();
+    EXPECT_TRUE(QFileInfo::exists(t.PathPacotes + "/p.ini"));
+    const QStringList log = painel.textos();
+    EXPECT_TRUE(log.contains(QStringLiteral("Pacote mantido para a próxima execução: p")))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Excluindo pacote: p")));
+    EXPECT_EQ(painel.fechamentos, 1) << "the run still ends";
+
+    // Once the return folder can be made, the next run answers and deletes it.
+    QFile::remove(t.PathRetorno);
+    painel.log.clear();
+    t.Processo();
+    EXPECT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[A]\r\nstatus=OK\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(t.PathPacotes + "/p.ini"));
+}
+
+// A downloaded program can be started on POSIX: a new ".exe" (any case) is
+// executable; a replaced file keeps the mode it had.
+TEST_P(ExecucaoFtp, NewProgramsAreExecutableReplacedFilesKeepTheirMode) {
+    using P = QFileDevice;
+    const P::Permissions leitura = P::ReadOwner | P::ReadUser | P::ReadGroup | P::ReadOther;
+    const P::Permissions escrita = P::WriteOwner | P::WriteUser;
+    const P::Permissions execucao = P::ExeOwner | P::ExeUser | P::ExeGroup | P::ExeOther;
+    const P::Permissions restrito = P::ReadOwner | P::ReadUser | P::WriteOwner | P::WriteUser;
+    const struct {
+        const char* nome;
+        bool existe;
+        P::Permissions antes;
+        P::Permissions depois;
+    } casos[] = {
+        {"Novo.exe", false, {}, leitura | escrita | execucao},
+        {"NOVO2.EXE", false, {}, leitura | escrita | execucao},
+        {"novo.dll", false, {}, leitura | escrita},
+        {"Velho.exe", true, restrito, restrito},
+        {"velho.dll", true, leitura | escrita | execucao, leitura | escrita | execucao},
+    };
+    servidor.poe(remota + "/x", "novo");
+    QList<QStringList> entradas;
+    for (const auto& c : casos) {
+        const QString destino = local.filePath(QStringLiteral("m/") + QString::fromUtf8(c.nome));
+        if (c.existe) {
+            gravaArquivo(destino, "velho");
+            ASSERT_TRUE(QFile::setPermissions(destino, c.antes));
+        }
+        entradas << QStringList{c.nome, c.nome, remota + "/x", destino, "DOWNLOAD"};
+    }
+    pacote(QStringLiteral("p.ini"), entradas, servidor);
+    t.Processo();
+    for (const auto& c : casos) {
+        const QString destino = local.filePath(QStringLiteral("m/") + QString::fromUtf8(c.nome));
+        EXPECT_EQ(leArquivo(destino), QByteArray("novo")) << c.nome;
+        EXPECT_EQ(QFile::permissions(destino), c.depois) << c.nome;
+    }
+}
+
+// A host in brackets (IPv6) reaches the server; a name with "_" or a
+// trailing dot is tried (and here fails to resolve) instead of being refused.
+TEST_P(ExecucaoFtp, HostsAUrlMayHoldAreTried) {
+    servidor.poe(remota + "/x", "novo");
+    const QString porta = servidor.host.section(QLatin1Char(':'), 1);
+    ServidorFtp ipv6 = servidor;
+    ipv6.host = QStringLiteral("[::ffff:127.0.0.1]:") + porta;
+    pacote(QStringLiteral("a.ini"),
+           {{"X", "X", remota + "/x", local.filePath(QStringLiteral("x")), "DOWNLOAD"}}, ipv6);
+    // Active mode would offer the server an IPv6 address it cannot reach on
+    // this loopback-only sandbox.
+    ArquivoIni(QDir(t.PathPacotes).filePath(QStringLiteral("a.ini")))
+        .escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("passivo"), QStringLiteral("1"));
+    ServidorFtp nome = servidor;
+    nome.host = QStringLiteral("ftp_tavik.invalid.:") + porta;
+    pacote(QStringLiteral("b.ini"),
+           {{"Y", "Y", remota + "/x", local.filePath(QStringLiteral("y")), "DOWNLOAD"}}, nome);
+    t.Processo();
+    EXPECT_EQ(retorno(QStringLiteral("a")), QStringLiteral("[X]\r\nstatus=OK\r\n"));
+    EXPECT_EQ(leArquivo(local.filePath(QStringLiteral("x"))), QByteArray("novo"));
+    EXPECT_EQ(retorno(QStringLiteral("b")), QStringLiteral("[Y]\r\nstatus=ERROR\r\n"));
+    const QString log = painel.textos().join('\n');
+    EXPECT_FALSE(log.contains(QStringLiteral("Host inválido"))) << log.toStdString();
+    EXPECT_TRUE(painel.textos().contains("Servidor não encontrado: " + nome.host))
+        << log.toStdString();
+}
+
+// User name, password and remote paths go out as the Windows-1252 bytes that
+// the vendor's server stores. The private pyftpdlib decodes them as such (a
+// UTF-8 name would not match) and keeps its files under UTF-8 names.
+TEST(TextosNoFio, UserPasswordAndPathsGoAsWindows1252) {
+    ServidorPrivado::Opcoes opcoes;
+    opcoes.usuario = QStringLiteral("joão");
+    opcoes.senha = QStringLiteral("açaí#1");
+    ServidorPrivado privado(opcoes);
+    const ServidorFtp s = privado.servidor();
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = QStringLiteral("/www/arquivos/atualizacao");
+    s.poe(r + QStringLiteral("/Relatório ção.txt"), "conteúdo");
+    ExecucaoAvulsa e;
+    const QString envio = e.local.filePath(QStringLiteral("envio.txt"));
+    gravaArquivo(envio, "enviado");
+    const QString retorno =
+        e.executa({{"Baixa", r + QStringLiteral("/Relatório ção.txt"),
+                    e.local.filePath(QStringLiteral("baixado.txt")), "DOWNLOAD"},
+                   {"Envia", envio, r + QStringLiteral("/Recebido é.txt"), "UPLOAD"}},
+                  s);
+    EXPECT_EQ(retorno, QStringLiteral("[Baixa]\r\nstatus=OK\r\n[Envia]\r\nstatus=OK\r\n"))
+        << e.painel.textos().join('\n').toStdString();
+    EXPECT_EQ(leArquivo(e.local.filePath(QStringLiteral("baixado.txt"))), QByteArray("conteúdo"));
+    EXPECT_EQ(leArquivo(s.local(r + QStringLiteral("/Recebido é.txt"))), QByteArray("enviado"));
+}
+
+// vsftpd keeps names as the bytes it received.
+TEST(TextosNoFio, VsftpdStoresTheWindows1252Bytes) {
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP2", QStringLiteral("vsftpd"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("textos"));
+    const QByteArray pastaBytes = QFile::encodeName(s.local(r));
+    {
+        // Written through the raw bytes: not a UTF-8 name.
+        const QByteArray nome = pastaBytes + "/Relat\xf3rio.txt";
+        FILE* arquivo = std::fopen(nome.constData(), "wb");
+        ASSERT_NE(arquivo, nullptr);
+        std::fputs("conteúdo", arquivo);
+        std::fclose(arquivo);
+    }
+    ExecucaoAvulsa e;
+    const QString envio = e.local.filePath(QStringLiteral("envio.txt"));
+    gravaArquivo(envio, "enviado");
+    const QString retorno =
+        e.executa({{"Baixa", r + QStringLiteral("/Relatório.txt"),
+                    e.local.filePath(QStringLiteral("baixado.txt")), "DOWNLOAD"},
+                   {"Envia", envio, r + QStringLiteral("/Recebido é.txt"), "UPLOAD"}},
+                  s);
+    EXPECT_EQ(retorno, QStringLiteral("[Baixa]\r\nstatus=OK\r\n[Envia]\r\nstatus=OK\r\n"))
+        << e.painel.textos().join('\n').toStdString();
+    EXPECT_EQ(leArquivo(e.local.filePath(QStringLiteral("baixado.txt"))), QByteArray("conteúdo"));
+    std::FILE* recebido = std::fopen((pastaBytes + "/Recebido \xe9.txt").constData(), "rb");
+    ASSERT_NE(recebido, nullptr) << "the upload's name is not the Windows-1252 bytes";
+    std::fclose(recebido);
+    QDir(s.local(r)).removeRecursively();
+}
+
+// After each replacement only the newest backups of that file stay.
+TEST_P(ExecucaoFtp, OnlyTheNewestBackupsStay) {
+    servidor.poe(remota + "/Caixa.exe", "novo");
+    const QString pasta = local.filePath(QStringLiteral("sistemas"));
+    const QString destino = pasta + "/Caixa.exe";
+    gravaArquivo(destino, "velho");
+    const QStringList alheios{"Caixa_bkp20200101000000.dll", "CaixaNova_bkp20200101000000.exe"};
+    for (const QString& nome : alheios)
+        gravaArquivo(pasta + "/" + nome, "alheio");
+    gravaArquivo(pasta + "/Caixa_bkp20200101000000.exe", "muito antigo");
+    t.ManterBackups = 2;
+    int segundo = 0;
+    t.relogio = [&] { return QDateTime(QDate(2025, 12, 10), QTime(14, 30, segundo)); };
+    for (segundo = 1; segundo <= 3; ++segundo) {
+        pacote(QStringLiteral("p.ini"),
+               {{"Caixa", "Caixa", remota + "/Caixa.exe", destino, "DOWNLOAD"}}, servidor);
+        t.Processo();
+        ASSERT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[Caixa]\r\nstatus=OK\r\n"));
+    }
+    QStringList esperados = alheios;
+    esperados << "Caixa.exe"
+              << "Caixa_bkp20251210143002.exe"
+              << "Caixa_bkp20251210143003.exe";
+    esperados.sort();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::Files, QDir::Name), esperados);
+    EXPECT_TRUE(painel.textos().contains(
+        QStringLiteral("Removendo backup antigo: Caixa_bkp20251210143001.exe")))
+        << painel.textos().join('\n').toStdString();
+}
+
+// Every failed entry carries its reason, in Portuguese, beside its status.
+TEST_P(ExecucaoFtp, EveryFailedEntryCarriesItsReason) {
+    servidor.poe(remota + "/c.txt", "c");
+    const QString pasta = local.filePath(QStringLiteral("pasta"));
+    QDir().mkpath(pasta);
+    pacote(QStringLiteral("p.ini"),
+           {{"A", "A", remota + "/nao-existe.dll", local.filePath(QStringLiteral("a.dll")),
+             "DOWNLOAD"},
+            {"B", "B", remota + "/c.txt", pasta, "DOWNLOAD"},
+            {"C", "C", remota + "/c.txt", local.filePath(QStringLiteral("c.txt")), "DOWNLOAD"}},
+           servidor);
+    t.Processo();
+    EXPECT_EQ(retornoCompleto(QStringLiteral("p")),
+              "[A]\r\nstatus=ERROR\r\nmensagem=Arquivo não encontrado no servidor: " + remota +
+                  "/nao-existe.dll\r\n[B]\r\nstatus=ERROR\r\nmensagem=O destino é um diretório, "
+                  "não um arquivo: [" +
+                  pasta + "]\r\n[C]\r\nstatus=OK\r\n");
+}
+
+namespace {
+
+QString portaLivre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return QString::number(s.serverPort());
+}
+
+} // namespace
+
+// A refused login and a closed port say so, naming the server.
+TEST(MotivosFtp, TheReasonNamesTheServer) {
+    const ServidorFtp sandbox = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(sandbox.host.isEmpty());
+    ServidorFtp senhaErrada = sandbox;
+    senhaErrada.senha = QStringLiteral("errada#1");
+    ServidorFtp fechado = sandbox;
+    fechado.host = QStringLiteral("127.0.0.1:") + portaLivre();
+    const struct {
+        ServidorFtp servidor;
+        QString mensagem;
+    } casos[] = {
+        {senhaErrada, "Acesso negado pelo servidor " + sandbox.host + " (usuário ou senha)"},
+        {fechado, "Não foi possível conectar a " + fechado.host},
+    };
+    for (const auto& c : casos) {
+        ExecucaoAvulsa e;
+        e.executa({{"A", "/www/arquivos/atualizacao/a.txt", e.local.filePath(QStringLiteral("a")),
+                    "DOWNLOAD"}},
+                  c.servidor);
+        EXPECT_EQ(e.retornoCompleto, "[A]\r\nstatus=ERROR\r\nmensagem=" + c.mensagem + "\r\n");
+        EXPECT_TRUE(e.painel.textos().contains(c.mensagem))
+            << e.painel.textos().join('\n').toStdString();
+    }
+}
+
+// A server that accepts the connection and never answers: the first file
+// fails after the connection limit with a line naming the host, the later
+// files on that host of the same package at once.
+TEST(ServidorMudo, TheConnectionLimitNamesTheHostAndIsWaitedOnce) {
+    QTcpServer mudo; // listens, never accepts, never answers
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost));
+    ServidorFtp s;
+    s.host = QStringLiteral("127.0.0.1:") + QString::number(mudo.serverPort());
+    s.usuario = QStringLiteral("u");
+    s.senha = QStringLiteral("p");
+    ExecucaoAvulsa e;
+    e.t.LimiteConexao = 2;
+    QList<QStringList> entradas;
+    for (const char* nome : {"A", "B", "C"})
+        entradas << QStringList{nome, "/www/arquivos/atualizacao/x", e.local.filePath(nome),
+                                "DOWNLOAD"};
+    QElapsedTimer relogio;
+    relogio.start();
+    e.executa(entradas, s);
+    const qint64 ms = relogio.elapsed();
+    EXPECT_GE(ms, 1800);
+    EXPECT_LT(ms, 2000 + 3000) << "only the first file waits";
+    const QString motivo = "O servidor FTP " + s.host + " não respondeu em 2 segundos";
+    QString esperado;
+    for (const char* nome : {"A", "B", "C"})
+        esperado += QStringLiteral("[%1]\r\nstatus=ERROR\r\nmensagem=").arg(nome) + motivo + "\r\n";
+    EXPECT_EQ(e.retornoCompleto, esperado);
+    EXPECT_EQ(e.painel.textos().count(motivo), 3) << e.painel.textos().join('\n').toStdString();
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tavik;
 using namespace tavik::teste;
@@ -112,7 +113,8 @@ protected:
         return termina(processo);
     }
 
-    QString retorno(const QString& nome) const {
+    QString retorno(const QString& nome) const { return semMensagens(retornoCompleto(nome)); }
+    QString retornoCompleto(const QString& nome) const {
         return QString::fromLatin1(
             leArquivo(drive(QStringLiteral("Tavik_Sistemas/Retorno/RETORNO") + nome + ".ini")));
     }
@@ -283,7 +285,9 @@ TEST_F(ProgramaTranzel, AConnectionCutMidTransferLeavesTheOldFile) {
     EXPECT_EQ(e.codigo, 0) << e.saida.constData();
     EXPECT_EQ(retorno(QStringLiteral("updatedownload")),
               QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
-    EXPECT_EQ(arquivosEm("Tavik_Sistemas/Sistemas"), QStringList{"Grande.exe"});
+    EXPECT_EQ(arquivosEm("Tavik_Sistemas/Sistemas"),
+              (QStringList{"Grande.exe", "Grande.exe.tranzel.info", "Grande.exe.tranzel.parcial"}))
+        << "the part that arrived stays for the next run";
     EXPECT_EQ(leArquivo(drive("Tavik_Sistemas/Sistemas/Grande.exe")), "grande antigo");
     EXPECT_TRUE(arquivosEm("Tavik_Sistemas/Pacotes").isEmpty());
     EXPECT_FALSE(QDir(pastaTranzel + "/LOG").exists()) << "salvarlog is not set";
@@ -323,4 +327,136 @@ TEST_F(ProgramaTranzel, ASecondStartEndsWhileTheFirstRuns) {
     EXPECT_TRUE(e.terminou);
     EXPECT_EQ(retorno(QStringLiteral("p")), QStringLiteral("[A]\r\nstatus=OK\r\n"));
     EXPECT_EQ(leArquivo(drive("Tavik_Sistemas/a.txt")), "a");
+}
+
+namespace {
+
+// A virtual X display (Xvfb picks a free one) and xdotool, for the tests
+// that look at Tranzel's real windows.
+class TelaVirtual {
+public:
+    TelaVirtual() {
+        xvfb.setStandardErrorFile(QProcess::nullDevice());
+        xvfb.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000))
+            return;
+        QElapsedTimer relogio;
+        relogio.start();
+        QByteArray saida;
+        while (!saida.contains('\n') && relogio.elapsed() < 15000 &&
+               xvfb.state() == QProcess::Running) {
+            xvfb.waitForReadyRead(200);
+            saida += xvfb.readAllStandardOutput();
+        }
+        if (saida.contains('\n'))
+            display = QStringLiteral(":") + QString::fromLatin1(saida.trimmed());
+    }
+    ~TelaVirtual() {
+        xvfb.kill();
+        xvfb.waitForFinished(5000);
+    }
+    QString display;
+
+    // xdotool's output, or nothing when it failed.
+    std::optional<QString> xdotool(const QStringList& argumentos) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), argumentos);
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    QStringList janelas(const QString& titulo) const {
+        const auto saida = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), titulo});
+        return saida ? saida->split('\n', Qt::SkipEmptyParts) : QStringList();
+    }
+    QString esperaJanela(const QString& titulo, int ms) const {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < ms) {
+            const QStringList achadas = janelas(titulo);
+            if (!achadas.isEmpty())
+                return achadas.first();
+            QThread::msleep(150);
+        }
+        return {};
+    }
+
+private:
+    QProcess xvfb;
+};
+
+} // namespace
+
+// A start-up message box carries the application's title, and a second
+// start while it is open neither shows the window nor runs the package:
+// with config.ini missing the agent ends once the box is closed, with an
+// unregistered terminal it goes on and runs the package only then.
+TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) {
+    TelaVirtual tela;
+    ASSERT_FALSE(tela.display.isEmpty()) << "Xvfb did not start";
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("inicio"));
+    s.poe(r + "/a.txt", "a");
+    const QString titulo = QStringLiteral("Tavik - Transferência de arquivo");
+    const struct {
+        const char* caso;
+        const char* terminal;
+        bool semConfig;
+        bool rodaDepois;
+    } casos[] = {{"terminal not registered", "NAOCADASTRADO", false, true},
+                 {"config.ini missing", "CAIXA01", true, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.semConfig)
+            instalacao->removeConfig();
+        pacote(QStringLiteral("p.ini"),
+               {{"A", r + "/a.txt", "C:\\Tavik_Sistemas\\a.txt", "DOWNLOAD"}}, s, true);
+        const QString pacoteNativo = drive(QStringLiteral("Tavik_Sistemas/Pacotes/p.ini"));
+
+        auto inicia = [&](QProcess& processo) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), tela.display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("TMPDIR"), temporario.path());
+            processo.setProcessEnvironment(env);
+            processo.setProcessChannelMode(QProcess::MergedChannels);
+            processo.start(pastaTranzel + "/Tranzel", {QString::fromLatin1(c.terminal)});
+            return processo.waitForStarted(10000);
+        };
+        QProcess primeiro;
+        ASSERT_TRUE(inicia(primeiro));
+        const QString caixa = tela.esperaJanela(titulo, 20000);
+        ASSERT_FALSE(caixa.isEmpty()) << "no message box: " << primeiro.readAll().constData();
+        EXPECT_EQ(tela.xdotool({QStringLiteral("getwindowname"), caixa}).value_or(QString()),
+                  titulo);
+
+        QProcess segundo;
+        ASSERT_TRUE(inicia(segundo));
+        EXPECT_TRUE(segundo.waitForFinished(10000));
+        QThread::msleep(3000); // twice the start timer
+        EXPECT_TRUE(QFileInfo::exists(pacoteNativo)) << "the package ran behind the message box";
+        EXPECT_TRUE(tela.janelas(QStringLiteral("^(Tranzel|FTP) \\|")).isEmpty())
+            << "the window was shown behind the message box";
+
+        // The operator closes the message box.
+        ASSERT_TRUE(tela.xdotool({QStringLiteral("windowfocus"), caixa}).has_value());
+        QThread::msleep(200);
+        ASSERT_TRUE(tela.xdotool({QStringLiteral("key"), QStringLiteral("Return")}).has_value());
+        const Execucao e = termina(primeiro, 60000);
+        EXPECT_TRUE(e.terminou) << e.saida.constData();
+        EXPECT_EQ(QFileInfo::exists(pacoteNativo), !c.rodaDepois);
+        EXPECT_EQ(retorno(QStringLiteral("p")),
+                  c.rodaDepois ? QStringLiteral("[A]\r\nstatus=OK\r\n") : QString());
+        QFile::remove(pacoteNativo);
+        QFile::remove(drive(QStringLiteral("Tavik_Sistemas/Retorno/RETORNOp.ini")));
+    }
+    QDir(s.local(r)).removeRecursively();
 }

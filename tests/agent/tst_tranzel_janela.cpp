@@ -43,6 +43,10 @@ private slots:
         QCOMPARE(frm.width(), 449);
         QVERIFY(!frm.pnlLog->isVisible());
         QCOMPARE(frm.lblDetalhe->text(), QStringLiteral("Mais detalhes"));
+        // With room below, the log opens downwards.
+        const QRect area = frm.screen()->availableGeometry();
+        frm.move(area.left() + 10, area.top() + 10);
+        QTRY_COMPARE(frm.frameGeometry().top(), area.top() + 10);
         const int topo = frm.y();
 
         QTest::mouseClick(frm.lblDetalhe, Qt::LeftButton);
@@ -58,6 +62,24 @@ private slots:
         QVERIFY(!frm.pnlLog->isVisible());
         QCOMPARE(frm.imgDetalhe->pixmap().toImage(), frm.ImageList[0].toImage());
         QCOMPARE(frm.pnlDetalhe->geometry(), QRect(0, 146, 449, 37));
+    }
+
+    // At the bottom of the screen, where it waits, the log would open below
+    // the screen's edge: the whole window stays on the work area instead.
+    void theOpenedLogStaysOnTheScreen() {
+        QTemporaryDir pasta;
+        TfrmTranzel frm(pasta.path());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        const QRect area = frm.screen()->availableGeometry();
+        QCOMPARE(frm.frameGeometry().bottom() + 1, area.height());
+        QTest::mouseClick(frm.lblDetalhe, Qt::LeftButton);
+        QCOMPARE(frm.height(), 360);
+        QTRY_COMPARE(frm.frameGeometry().bottom(), area.bottom());
+        QVERIFY(area.contains(frm.frameGeometry()));
+        QTest::mouseClick(frm.lblDetalhe, Qt::LeftButton);
+        QCOMPARE(frm.height(), 183);
+        QVERIFY(area.contains(frm.frameGeometry()));
     }
 
     void theWindowWaitsAtTheBottomRight() {

@@ -13,14 +13,15 @@ namespace {
 const QByteArray chave = QByteArrayLiteral("abcdef");
 
 TEST(CriptoModulo, TokenReadsBackOnlyOnTheSameDayOfTheMonth) {
-    const QString token = CriptoModulo(QStringLiteral("  Frente de Caixa "), QStringLiteral("C"),
-                                       chave, 5);
+    const QString token =
+        CriptoModulo(QStringLiteral("  Frente de Caixa "), QStringLiteral("C"), chave, 5);
     ASSERT_FALSE(token.isEmpty());
     // "05" + the trimmed value, two hex digits a byte, upper case.
     EXPECT_EQ(token.size(), 2 * (2 + 15));
     EXPECT_EQ(token, token.toUpper());
 
-    EXPECT_EQ(CriptoModulo(token, QStringLiteral("D"), chave, 5), QStringLiteral("Frente de Caixa"));
+    EXPECT_EQ(CriptoModulo(token, QStringLiteral("D"), chave, 5),
+              QStringLiteral("Frente de Caixa"));
     EXPECT_EQ(CriptoModulo(QStringLiteral(" ") + token + QStringLiteral(" "), QStringLiteral("D"),
                            chave, 5),
               QStringLiteral("Frente de Caixa"));
@@ -83,7 +84,7 @@ TEST(Dialogos, QueuedAnswersComeFirstAndEveryTextIsRecorded) {
     EXPECT_FALSE(dialogos::haRespostaPendente());
 
     int mostrados = 0;
-    dialogos::defineApresentador([&](dialogos::Tipo, const QString&) {
+    dialogos::defineApresentador([&](dialogos::Tipo, const QString&, const QString&) {
         ++mostrados;
         return dialogos::mrCancel;
     });

@@ -451,10 +451,37 @@ TEST_F(Ini, WriteLeavesNoTemporaryFiles) {
     EXPECT_EQ(arquivosDaPasta(), QStringList{"teste.ini"});
 }
 
-TEST_F(Ini, UnmappableCharactersAreWrittenAsQuestionMarks) {
+// A character that Windows-1252 cannot hold would come back as '?': such a
+// write is refused like any other name or value that cannot be read back.
+TEST_F(Ini, NamesAndValuesOutsideTheCodePageAreRefusedAndChangeNothing) {
+    grava(kRico);
     ArquivoIni ini(caminho());
-    ASSERT_TRUE(ini.escreveTexto("S", "k", QString::fromUtf16(u"a中b€")));
-    EXPECT_EQ(le(), QByteArray("[S]\r\nk=a?b\x80\r\n"));
+    struct Caso {
+        const char16_t* secao;
+        const char16_t* chave;
+        const char16_t* valor;
+    };
+    for (const Caso& c : {Caso{u"Se\u00e7\u0107o", u"k", u"v"}, Caso{u"S", u"chave\u4e2d", u"v"},
+                          Caso{u"S", u"k", u"a\u4e2db"}, Caso{u"S", u"k", u"\U0001F600"},
+                          Caso{u"S", u"k", u"\u0100"}}) {
+        const QString secao = QString::fromUtf16(c.secao);
+        const QString chave = QString::fromUtf16(c.chave);
+        EXPECT_FALSE(ini.escreveTexto(secao, chave, QString::fromUtf16(c.valor)))
+            << secao.toStdString() << " " << chave.toStdString();
+    }
+    EXPECT_EQ(le(), kRico);
+    EXPECT_EQ(arquivosDaPasta(), QStringList{"teste.ini"});
+}
+
+TEST_F(Ini, EveryWindows1252CharacterIsWrittenAndReadBack) {
+    ArquivoIni ini(caminho());
+    const QString valor = QString::fromUtf16(u"a?b\u20ac\u00e7\u00e3\u0153\u017e\u00ff");
+    const QString secao = QString::fromUtf16(u"Se\u00e7\u00e3o");
+    ASSERT_TRUE(ini.escreveTexto(secao, "k", valor));
+    EXPECT_EQ(le(), QByteArray("[Se\xe7\xe3o]\r\nk=a?b\x80\xe7\xe3\x9c\x9e\xff\r\n"));
+    EXPECT_EQ(ini.leTexto(secao, "k"), valor);
+    ASSERT_TRUE(ini.escreveTexto(secao, "k", "2"));
+    EXPECT_EQ(ini.secoes(), QStringList{secao}) << "written again into the same section";
 }
 
 // ---------------------------------------------------------------- deleting

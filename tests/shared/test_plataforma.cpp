@@ -69,6 +69,23 @@ TEST(Plataforma, PosixFilesHaveNoDriveAndFoldersKeepTheirSeparator) {
     EXPECT_EQ(pastaDe(QStringLiteral("Novarel")), QString());
 }
 
+TEST(Plataforma, ANameJoinsAFolderInTheFoldersOwnForm) {
+    const struct {
+        const char* pasta;
+        const char* esperado;
+    } casos[] = {
+        {"/opt/tavik/Novarel/DBBackup", "/opt/tavik/Novarel/DBBackup/x.gbk"},
+        {"/opt/tavik/Novarel/", "/opt/tavik/Novarel/x.gbk"},
+        {"D:\\Apps\\DBBackup", "D:\\Apps\\DBBackup\\x.gbk"},
+        {"\\Tavik_Sistemas\\Retorno\\", "\\Tavik_Sistemas\\Retorno\\x.gbk"},
+        {"", "\\x.gbk"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(juntaCaminho(QString::fromUtf8(c.pasta), QStringLiteral("x.gbk")),
+                  QString::fromUtf8(c.esperado))
+            << c.pasta;
+}
+
 TEST(Plataforma, WaitsForTheExitCodeOfACommandLine) {
     QTemporaryDir pasta;
     const QString marca = pasta.filePath(QStringLiteral("feito com espaço"));

@@ -204,17 +204,26 @@ TEST_F(AtualizacaoNoServidor, CatalogueScriptRunsAloneAndIsDeletedAfterwards) {
 
 // The installation's host in its TCP form (the sandbox's "127.0.0.1/port")
 // and in the local form, where the backup goes through the local service
-// manager.
+// manager; and Novarel installed in a native folder of this machine
+// instead of the system's "\Apps\Novarel.exe".
 class AtualizacaoPorHost : public AtualizacaoNoServidor,
                            public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         AtualizacaoNoServidor::SetUp();
-        if (HasFatalFailure() || GetParam() == std::string("sandbox"))
+        if (HasFatalFailure())
+            return;
+        if (GetParam() == std::string("native_folder")) {
+            estado.leConfiguracoes(arquivo(QStringLiteral("Novarel")));
+            pastaBackup = arquivo(QStringLiteral("DBBackup/"));
+            return;
+        }
+        if (GetParam() == std::string("sandbox"))
             return;
         ConfHost = QString::fromLatin1(GetParam());
         ConectaBanco();
     }
+    QString pastaBackup = QStringLiteral("\\Apps\\DBBackup\\");
 };
 
 TEST_P(AtualizacaoPorHost, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsTheVersion) {
@@ -250,7 +259,7 @@ TEST_P(AtualizacaoPorHost, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsT
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}\\.gbk$")).match(arquivos[0]).hasMatch())
         << arquivos[0].toStdString();
-    EXPECT_EQ(backup, QStringLiteral("\\Apps\\DBBackup\\") + arquivos[0]);
+    EXPECT_EQ(backup, pastaBackup + arquivos[0]);
     const QString restaurado = alvo->pasta() + QStringLiteral("/restaurado.fdb");
     const auto [codigo, saida] =
         restaura(arquivo(QStringLiteral("DBBackup/") + arquivos[0]), restaurado);
@@ -274,7 +283,8 @@ TEST_P(AtualizacaoPorHost, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsT
     EXPECT_GT(esperas, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, AtualizacaoPorHost, ::testing::Values("sandbox", "localhost"),
+INSTANTIATE_TEST_SUITE_P(Hosts, AtualizacaoPorHost,
+                         ::testing::Values("sandbox", "localhost", "native_folder"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(AtualizacaoNoServidor, NeitherFileDoesNothing) {
@@ -313,6 +323,11 @@ TEST_P(FalhaDoRunner, StopsWithTheMessageAndRecordsNoVersion) {
     EXPECT_EQ(executa(), AtualizacaoBanco::Resultado::Falhou);
 
     EXPECT_EQ(dialogos::historico(), QStringList{kMensagem});
+    // The reason goes with the message, never the password.
+    ASSERT_EQ(dialogos::historicoDetalhes().size(), 1);
+    EXPECT_EQ(dialogos::historicoDetalhes()[0], motivo);
+    EXPECT_FALSE(motivo.isEmpty());
+    EXPECT_FALSE(motivo.contains(ConfSenha)) << motivo.toStdString();
     EXPECT_EQ(versaoGravada(), "<null>");
     EXPECT_EQ(trazidas, 0);
     for (const char* nome : {"DB_parametros.sql", "DB_comparer.sql"})

@@ -12,6 +12,8 @@
 #include "janelas/untsql.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -22,12 +24,19 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
+
 using namespace tavik;
 using namespace tavik::novarel;
 using namespace tavik::novarel::janelas;
 using namespace tavik::teste;
 
 namespace {
+
+QByteArray leBytes(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 const QString kPergunta = QStringLiteral("Deseja realizar sincronização dos itens selecionados?");
 
@@ -44,6 +53,12 @@ protected:
         dialogos::limpaHistorico();
     }
     int linhasNaGrade() const { return janela->Grid->model()->rowCount(); }
+    QStringList modulosDaJanela() const {
+        QStringList nomes;
+        for (const auto& linha : janela->estado().cdAtualizacao.linhasArmazenadas())
+            nomes << linha.modulo();
+        return nomes;
+    }
 };
 
 } // namespace
@@ -94,7 +109,10 @@ TEST_F(PedidoNaJanela, WithoutTheFtpConnectionSettingNothingIsAsked) {
 }
 
 TEST_F(PedidoNaJanela, AnAgentThatCannotStartIsReportedAndTheWindowGoesBackToIdle) {
-    // No Tranzel installed on this drive.
+    // No Tranzel installed on this drive; a logo row is ticked too.
+    poeLinha("logo_caixa", "IMG", "\\Tavik_Sistemas\\Icones\\Caixa_Logo\\TAVIK.png", "S");
+    gravaArquivo(nativo(QStringLiteral("\\Tavik_Sistemas\\Icones\\Caixa_Logo\\TAVIK.png")),
+                 "logo antigo");
     dialogos::defineProximaResposta(dialogos::mrYes);
     dialogos::defineProximaResposta(dialogos::mrOk);
     janela->b_Sync->click();
@@ -105,13 +123,175 @@ TEST_F(PedidoNaJanela, AnAgentThatCannotStartIsReportedAndTheWindowGoesBackToIdl
     EXPECT_EQ(frmAguarde, nullptr);
     EXPECT_FALSE(janela->TimerRetorno.isActive());
     EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
-    EXPECT_EQ(linhasNaGrade(), 3);
+    EXPECT_EQ(linhasNaGrade(), 4);
     EXPECT_TRUE(janela->b_Sync->isEnabled());
-    // The request itself was made: its package waits for a later run.
-    const ArquivoIni escrito(pacote());
-    EXPECT_EQ(escrito.secoes(), (QStringList{"Caixa", "IBEScript | Tools", "CONEXAO"}));
-    EXPECT_EQ(escrito.leTexto("CONEXAO", "host"), cifraPacote(QStringLiteral("ftp.invalid")));
+    EXPECT_TRUE(janela->b_Comparar->isEnabled());
+    // Nothing was handed over, so nothing changed: no package with the FTP
+    // password left behind, the logo in place, no activity row.
+    EXPECT_FALSE(QFileInfo::exists(pacote()));
+    EXPECT_EQ(leBytes(nativo(QStringLiteral("\\Tavik_Sistemas\\Icones\\Caixa_Logo\\TAVIK.png"))),
+              "logo antigo");
+    EXPECT_TRUE(historicosDeAtividade().isEmpty());
+}
+
+// The agent as far as Novarel sees it: a program that starts and ends; the
+// test drops the return file itself.
+class PedidoComAgente : public PedidoNaJanela {
+protected:
+    void SetUp() override {
+        PedidoNaJanela::SetUp();
+        if (HasFatalFailure())
+            return;
+        instalaAgente("exit 0\n");
+    }
+    void instalaAgente(const QByteArray& script) {
+        const QString agente =
+            nativo(QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe"));
+        gravaArquivo(agente, "#!/bin/sh\n" + script);
+        QFile::setPermissions(agente, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QList<QToolButton*> comandos() const {
+        return {janela->b_Comparar, janela->b_Sync, janela->b_SQL, janela->b_Checked,
+                janela->b_Unchecked};
+    }
+};
+
+TEST_F(PedidoComAgente, CommandsWaitWhileTheDownloadIsOutstanding) {
+    dialogos::defineProximaResposta(dialogos::mrYes);
+    dialogos::defineProximaResposta(dialogos::mrOk);
+    janela->b_Sync->click();
+    ASSERT_TRUE(janela->downloadPendente()) << dialogos::historico().join('|').toStdString();
+    ASSERT_TRUE(janela->TimerRetorno.isActive());
     EXPECT_EQ(historicosDeAtividade(), QStringList{"ATUALIZOU SISTEMA|3|11"});
+    for (QToolButton* comando : comandos())
+        EXPECT_FALSE(comando->isEnabled()) << comando->objectName().toStdString();
+    // Called anyway (a queued click, a shortcut): nothing starts.
+    const int vistos = dialogos::historico().size();
+    janela->b_CompararClick();
+    janela->b_SyncClick();
+    janela->b_SQLClick();
+    EXPECT_EQ(dialogos::historico().size(), vistos);
+    EXPECT_TRUE(QFileInfo::exists(pacote()));
+    EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 2) << "the request's rows";
+
+    // The return arrives: handled, and the commands are back.
+    gravaArquivo(retorno(), "[Caixa]\r\nstatus=OK\r\n[IBEScript | Tools]\r\nstatus=OK\r\n");
+    dialogos::defineProximaResposta(dialogos::mrOk);
+    QTRY_VERIFY_WITH_TIMEOUT(!janela->downloadPendente(), 10000);
+    EXPECT_TRUE(dialogos::historico().contains(QStringLiteral("frmRetorno")));
+    for (QToolButton* comando : comandos())
+        EXPECT_TRUE(comando->isEnabled()) << comando->objectName().toStdString();
+    EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
+}
+
+// However the agent ends, the wait ends: with the return handled, or, once
+// the agent has gone without one, with a message, the list kept for another
+// try and nothing stamped.
+struct FimDoAgente {
+    const char* nome;
+    const char* script; // RETORNO: the return file, PID: a file for the agent's pid
+    bool retorno;
+};
+
+void PrintTo(const FimDoAgente& c, std::ostream* saida) {
+    *saida << c.nome;
+}
+
+class AgenteTermina : public PedidoComAgente, public ::testing::WithParamInterface<FimDoAgente> {};
+
+TEST_P(AgenteTermina, TheWaitEndsWithTheReturnOrAMessage) {
+    const FimDoAgente& c = GetParam();
+    const QString pid = nativo(QStringLiteral("\\agente.pid"));
+    instalaAgente(QString::fromUtf8(c.script)
+                      .replace(QStringLiteral("RETORNO"), retorno())
+                      .replace(QStringLiteral("PID"), pid)
+                      .toUtf8());
+    dialogos::defineProximaResposta(dialogos::mrYes);
+    dialogos::defineProximaResposta(dialogos::mrOk);
+    janela->b_Sync->click();
+    ASSERT_TRUE(janela->downloadPendente()) << dialogos::historico().join('|').toStdString();
+    if (QString::fromUtf8(c.nome) == QLatin1String("killed")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid), 5000);
+        const pid_t agente = static_cast<pid_t>(leBytes(pid).trimmed().toLongLong());
+        ASSERT_GT(agente, 1);
+        ::kill(agente, SIGKILL);
+    }
+    dialogos::defineProximaResposta(dialogos::mrOk); // the viewer or the message
+    QElapsedTimer espera;
+    espera.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!janela->downloadPendente(), 15000);
+    // A few polls after the agent's end, not a minute.
+    EXPECT_LT(espera.elapsed(), (TfrmNovarel::kPollsAposAgente + 2) * 1500 + 2000);
+    const QStringList vistos = dialogos::historico();
+    for (QToolButton* comando : comandos())
+        EXPECT_TRUE(comando->isEnabled()) << comando->objectName().toStdString();
+    EXPECT_EQ(frmAguarde, nullptr);
+    if (c.retorno) {
+        EXPECT_EQ(vistos.last(), QStringLiteral("frmRetorno"));
+        EXPECT_EQ(carimboRegistro(), QDate::currentDate());
+        EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
+        return;
+    }
+    ASSERT_FALSE(vistos.contains(QStringLiteral("frmRetorno")));
+    EXPECT_TRUE(vistos.last().startsWith(
+        QStringLiteral("O agente de transferência terminou sem gravar o arquivo de retorno")))
+        << vistos.last().toStdString();
+    EXPECT_FALSE(carimboRegistro().isValid());
+    EXPECT_FALSE(carimboTerminal(11).isValid());
+    // Every row back in view, for another try.
+    EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
+    EXPECT_EQ(linhasNaGrade(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, AgenteTermina,
+    ::testing::Values(FimDoAgente{"return_written",
+                                  "printf '[Caixa]\\r\\nstatus=OK\\r\\n' > 'RETORNO'\n", true},
+                      FimDoAgente{"no_return", "exit 0\n", false},
+                      FimDoAgente{"return_cannot_be_written", "mkdir -p 'RETORNO'\nexit 1\n", false},
+                      FimDoAgente{"killed", "echo $$ > 'PID'\nexec sleep 60\n", false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// A return that shows up while a search fills the list waits for the end of
+// the search: the whole list stays, and the return is handled afterwards.
+TEST_F(PedidoNaJanela, AReturnDuringASearchIsHandledAfterTheSearch) {
+    publicaModulo("Caixa", QStringLiteral("\\Tavik_Sistemas\\Sistemas\\"), "1.0.0.6", nulo());
+    publicaModulo("Estoque", QStringLiteral("\\Tavik_Sistemas\\Sistemas\\"), "2.0.0.1", nulo());
+    publicaModulo("Fiscal", QStringLiteral("\\Tavik_Sistemas\\Sistemas\\"), "3.0.0.1", nulo());
+    // What the search finds when nothing comes in between.
+    janela->b_CompararClick();
+    const QStringList achados = modulosDaJanela();
+    ASSERT_GE(achados.size(), 3);
+    // A request is outstanding; its poll runs.
+    poeLinha("Caixa", "Atualização", "\\Tavik_Sistemas\\Sistemas\\Caixa.exe", "S");
+    ASSERT_TRUE(janela->pedido().filtraMarcadas());
+    janela->pedido().gravaPacote(ConexaoPacote{"AA", "BB", "CC"});
+    janela->TimerRetorno.start();
+
+    int passos = 0;
+    bool retornoDuranteBusca = false;
+    janela->bombaDaBusca = [&] {
+        if (passos++ == 0) {
+            gravaArquivo(retorno(), "[Caixa]\r\nstatus=OK\r\n");
+            // Long enough for the poll to come round, inside the search.
+            QTest::qWait(2 * janela->TimerRetorno.interval());
+            retornoDuranteBusca = !QFileInfo::exists(retorno());
+        }
+        QCoreApplication::processEvents();
+    };
+    dialogos::limpaHistorico();
+    dialogos::defineProximaResposta(dialogos::mrOk);
+    janela->b_CompararClick();
+    EXPECT_GT(passos, 0) << "the search did not pump messages";
+    EXPECT_FALSE(retornoDuranteBusca) << "the return was handled inside the search";
+    EXPECT_EQ(modulosDaJanela(), achados);
+    EXPECT_EQ(janela->lblRegistro->text(),
+              QStringLiteral("Total de registros: %1").arg(achados.size()));
+    EXPECT_TRUE(QFileInfo::exists(retorno()));
+    EXPECT_FALSE(dialogos::historico().contains(QStringLiteral("frmRetorno")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(retorno()), 10000);
+    EXPECT_TRUE(dialogos::historico().contains(QStringLiteral("frmRetorno")));
 }
 
 TEST_F(PedidoNaJanela, APollTakesOnlyACompleteReturnThenShowsItStampsAndResets) {

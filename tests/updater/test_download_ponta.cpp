@@ -274,8 +274,12 @@ TEST_F(AtualizacaoPontaAPonta, SearchTickDownloadReturnStampAndReset) {
 
     ASSERT_TRUE(esperaFim(operador))
         << "no return handled; package " << QFileInfo::exists(pacote());
-    EXPECT_EQ(operador.linhasDoRetorno, (QStringList{"IBEScript | Tools: OK", "logo_caixa: OK",
-                                                     "Caixa: OK", "Estoque: ERROR"}));
+    // A failed entry carries the agent's reason.
+    const QString naoEncontrado =
+        QStringLiteral(": ERROR - Arquivo não encontrado no servidor: /www/arquivos/atualizacao/");
+    EXPECT_EQ(operador.linhasDoRetorno,
+              (QStringList{"IBEScript | Tools: OK", "logo_caixa: OK", "Caixa: OK",
+                           "Estoque" + naoEncontrado + "Estoque.exe"}));
     EXPECT_TRUE(operador.outrasMensagens.isEmpty())
         << operador.outrasMensagens.join('|').toStdString();
     // The agent's work: files in place, the replaced one kept as a backup.
@@ -319,7 +323,9 @@ TEST_F(AtualizacaoPontaAPonta, SearchTickDownloadReturnStampAndReset) {
         << ", messages " << segundo.outrasMensagens.join('|').toStdString() << ", package "
         << QFileInfo::exists(pacote()) << ", return " << QFileInfo::exists(retorno())
         << ", agent running " << agenteRodando();
-    EXPECT_EQ(segundo.linhasDoRetorno, (QStringList{"logo_principal: ERROR", "Estoque: ERROR"}));
+    EXPECT_EQ(segundo.linhasDoRetorno,
+              (QStringList{"logo_principal" + naoEncontrado + "logo_principal.png",
+                           "Estoque" + naoEncontrado + "Estoque.exe"}));
     EXPECT_FALSE(carimboRegistro().isValid());
     EXPECT_FALSE(carimboTerminal(11).isValid());
     EXPECT_EQ(historicosDeAtividade().size(), 2);

@@ -101,26 +101,28 @@ TEST_F(JanelaBusca, ClosingDuringTheSearchWaitsForItsEnd) {
     EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 9);
 }
 
-TEST_F(JanelaBusca, AFailedSearchShowsTheErrorAndLeavesTheWaitWindowUp) {
+TEST_F(JanelaBusca, AFailedSearchShowsTheErrorAndTakesTheWaitWindowAway) {
     dialogos::limpaHistorico();
     // Nothing listens on the registry's port.
     instalacao->define(QStringLiteral("REGISTRO"), QStringLiteral("porta"), QStringLiteral("1"));
+    bool aguardeNoErro = false;
+    dialogos::defineApresentador([&](dialogos::Tipo, const QString&, const QString&) {
+        aguardeNoErro = frmAguarde && frmAguarde->isVisible();
+        return dialogos::mrOk;
+    });
     janela->b_Comparar->click();
+    dialogos::defineApresentador(nullptr);
     ASSERT_EQ(dialogos::historico().size(), 1);
     EXPECT_FALSE(dialogos::historico().first().isEmpty());
     EXPECT_EQ(janela->lblRegistro->text(), QStringLiteral("Total de registros: 0"));
-    ASSERT_NE(frmAguarde, nullptr);
-    EXPECT_TRUE(frmAguarde->isVisible());
+    EXPECT_TRUE(aguardeNoErro) << "the wait window was not up when the error showed";
+    EXPECT_EQ(frmAguarde, nullptr);
     EXPECT_TRUE(comandosHabilitados());
 
-    // The next search that completes frees it.
+    // The next search works as usual.
     instalacao->define(QStringLiteral("REGISTRO"), QStringLiteral("porta"),
                        qEnvironmentVariable("TAVIK_MY_PORT"));
-    TfrmAguarde* anterior = frmAguarde;
-    bool mesmaJanela = false;
-    QTimer::singleShot(0, janela.get(), [&] { mesmaJanela = frmAguarde == anterior; });
     janela->b_Comparar->click();
-    EXPECT_TRUE(mesmaJanela);
     EXPECT_EQ(frmAguarde, nullptr);
     EXPECT_EQ(janela->lblRegistro->text(), QStringLiteral("Total de registros: 9"));
 }

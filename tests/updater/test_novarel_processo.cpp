@@ -6,6 +6,7 @@
 // Novarel reads the return, stamps the update and shows the return viewer.
 // Nothing in either program knows it is being driven.
 #include "fixture_download.h"
+#include "ini/arquivoini.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -82,6 +85,17 @@ protected:
 
     void TearDown() override {
         encerra(novarelProc);
+        // A table the schema upgrade added to the sandbox's database goes
+        // again; other tests know the schema as it was.
+        if (fb.isOpen()) {
+            QSqlQuery q(fb);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
+                                      "WHERE RDB$RELATION_NAME = 'PE_PEDIDO'")) &&
+                q.next() && q.value(0).toInt() > 0) {
+                q.finish();
+                q.exec(QStringLiteral("DROP TABLE PE_PEDIDO"));
+            }
+        }
         // The agent is Novarel's child, not ours: found by its executable.
         for (int i = 0; i < 100 && agentePid(); ++i) {
             if (i == 50)
@@ -287,6 +301,19 @@ protected:
         return ok;
     }
 
+    // The titles of the visible windows, for a failure's message.
+    std::string titulosVisiveis() const {
+        std::string titulos;
+        for (const QString& j : janelas(QStringLiteral(".*")))
+            titulos += "[" +
+                       roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), j})
+                           .value_or(QStringLiteral("?"))
+                           .trimmed()
+                           .toStdString() +
+                       "] ";
+        return titulos;
+    }
+
     std::optional<pid_t> agentePid() const {
         const QString alvo = QFileInfo(tranzel).canonicalFilePath();
         if (alvo.isEmpty())
@@ -399,7 +426,7 @@ TEST_F(NovarelProcesso, OperatorRunsTheWholeUpdateThroughTheRealPrograms) {
     ASSERT_FALSE(retorno.isEmpty())
         << "no return viewer; package " << QFileInfo::exists(pacote()) << ", return "
         << QFileInfo::exists(this->retorno()) << ", agent running " << agentePid().has_value()
-        << "; Novarel: " << saidaNovarel();
+        << ", windows " << titulosVisiveis() << "; Novarel: " << saidaNovarel();
 
     // The agent's work: the files in place, the replaced ones kept as backups.
     EXPECT_TRUE(leBytes(nativo(kSistemas + "Caixa.exe")) == caixaNovo)
@@ -454,3 +481,160 @@ TEST_F(NovarelProcesso, OperatorRunsTheWholeUpdateThroughTheRealPrograms) {
     std::printf("[ processo ] the whole update took %lld ms\n",
                 static_cast<long long>(total.elapsed()));
 }
+
+// A working folder that takes no files: Novarel cannot write the Firebird
+// client library, says so in a box the operator sees, and ends when it is
+// closed.
+TEST_F(NovarelProcesso, AClientLibraryThatCannotBeWrittenIsShownBeforeTheEnd) {
+    novarelProc = std::make_unique<QProcess>();
+    novarelProc->setProcessEnvironment(ambienteX());
+    novarelProc->setWorkingDirectory(QStringLiteral("/proc"));
+    novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
+    ASSERT_TRUE(novarelProc->waitForStarted(10000));
+    const QString caixa = esperaJanela(QStringLiteral("^Atualizador de m"), 20000);
+    ASSERT_FALSE(caixa.isEmpty()) << "no message; windows " << titulosVisiveis();
+    EXPECT_TRUE(janelas(QStringLiteral("^NOVAREL")).isEmpty()) << "the main window opened";
+    ASSERT_TRUE(foca(caixa));
+    ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(novarelProc->waitForFinished(15000));
+    EXPECT_EQ(novarelProc->exitCode(), 1);
+    EXPECT_TRUE(novarelProc->readAllStandardError().contains("gds32.dll"));
+}
+
+#ifdef TAVIK_SCRIPT_EXE
+// The whole update on an installation in native folders of this machine,
+// with every row ticked, the database rows among them: the published schema
+// is newer than the local one, so the return brings the script runner and
+// the two database scripts, and Novarel backs the database up, upgrades it
+// and records the new schema version. The login is typed as operators type
+// it: user, Enter, password, Enter.
+TEST_F(NovarelProcesso, OperatorUpgradesTheDatabaseWithEveryRowTicked) {
+    const QDateTime publicado(QDate(2026, 11, 30), QTime(17, 45, 12));
+    publicaSchema(publicado);
+    schemaLocal(QDateTime(QDate(2024, 1, 15), QTime(8, 30)));
+    publicaModulo("Caixa", kSistemas, "1.0.0.6", nulo());
+    publicaModulo("Estoque", kSistemas, "2.0.0.1", nulo());
+    gravaExecutavel(nativo(kSistemas + "Caixa.exe"), {1, 0, 0, 5});
+    publica("Caixa.exe", QByteArray(64 * 1024, 'c'));
+    publica("Estoque.exe", QByteArray(32 * 1024, 'e'));
+    for (const char* logo : {"logo_principal", "logo_caixa", "logo_relatorio"})
+        publica(QString::fromLatin1(logo) + ".png", "\x89PNG " + QByteArray(logo));
+
+    // The script tool named by a native path, published as the runner
+    // itself; the search removes the installed copy, the download brings it.
+    const QString ferramenta = nativo(QStringLiteral("\\Ferramentas\\IBExpert\\IBEScript.exe"));
+    ASSERT_TRUE(ferramenta.startsWith(QLatin1Char('/')));
+    ASSERT_TRUE(
+        tavik::ArquivoIni(nativo(QStringLiteral("\\Apps\\parametros.ini")))
+            .escreveTexto(QStringLiteral("SECAO"), QStringLiteral("ibescript"), ferramenta));
+    publica("IBEScript.exe", leBytes(QStringLiteral(TAVIK_SCRIPT_EXE)));
+    publica("IBEScript.dll", "biblioteca da ferramenta");
+    QFile esquema(QStringLiteral(TAVIK_ESQUEMA_FIREBIRD));
+    ASSERT_TRUE(esquema.open(QIODevice::ReadOnly));
+    publica("DB_metadata.sql", esquema.readAll() +
+                                   "\nCREATE TABLE PE_PEDIDO (PE_ID INTEGER NOT NULL PRIMARY KEY,\n"
+                                   "  PE_VALOR NUMERIC(15,2));\nCOMMIT;\n");
+    publica("DB_transmissao.sql",
+            "CONNECT '[HOST]:[DATABASE]' USER '[USER]' PASSWORD '[PASS]';\n"
+            "INSERT INTO PE_PEDIDO (PE_ID, PE_VALOR) VALUES (1, 12.50);\nCOMMIT;\n");
+
+    novarelProc = std::make_unique<QProcess>();
+    novarelProc->setProcessEnvironment(ambienteX());
+    novarelProc->setWorkingDirectory(QFileInfo(novarel).path());
+    const QString saida = temporario.filePath(QStringLiteral("novarel.log"));
+    novarelProc->setProcessChannelMode(QProcess::MergedChannels);
+    novarelProc->setStandardOutputFile(saida);
+    novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
+    ASSERT_TRUE(novarelProc->waitForStarted(10000));
+    auto saidaNovarel = [&saida] { return leBytes(saida).right(4000).toStdString(); };
+
+    const QString principal = esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000);
+    ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
+    const Geometria g = geometria(principal);
+    const int gradeX = g.x + 15 + 3, gradeY = g.y + 72 + 3 + 30, gradeL = 594, gradeA = 200;
+    const double vazia = brilho(gradeX, gradeY, gradeL, gradeA);
+    ASSERT_GE(vazia, 0) << "no screenshot";
+    ASSERT_TRUE(clica(g, 496 + 59, 17 + 24));
+    QElapsedTimer busca;
+    busca.start();
+    double listada = vazia;
+    while (busca.elapsed() < 20000) {
+        espera(200);
+        listada = brilho(gradeX, gradeY, gradeL, gradeA);
+        if (listada >= 0 && std::abs(listada - vazia) > 0.01 &&
+            janelas(QStringLiteral("^AGUARDE")).isEmpty())
+            break;
+    }
+    ASSERT_GT(std::abs(listada - vazia), 0.01) << "the grid shows no rows after the search";
+    EXPECT_FALSE(QFileInfo::exists(ferramenta)) << "the search keeps the old tool";
+
+    // "Selecionar Todos" ticks the new module too, then "Donwload".
+    ASSERT_TRUE(clica(g, 419 + 48, 448 + 12 + 24));
+    espera(300);
+    ASSERT_TRUE(clica(g, 517 + 48, 448 + 12 + 24));
+    const QString pergunta = esperaJanela(QStringLiteral("^Atualizador de m"), 10000);
+    ASSERT_FALSE(pergunta.isEmpty()) << "no confirmation; Novarel: " << saidaNovarel();
+    ASSERT_TRUE(foca(pergunta));
+    ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    const QString login = esperaJanela(QStringLiteral("^AUTENTICA"), 10000);
+    ASSERT_FALSE(login.isEmpty()) << "no login; Novarel: " << saidaNovarel();
+    ASSERT_TRUE(esperaSumir(QStringLiteral("^Atualizador de m"), 5000));
+    ASSERT_TRUE(foca(login));
+    for (const char* tecla : {"muvo", "\n", "muvo38", "\n"}) {
+        if (tecla[0] == '\n')
+            ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+        else
+            ASSERT_TRUE(xdo({QStringLiteral("type"), QStringLiteral("--delay"),
+                             QStringLiteral("30"), QString::fromLatin1(tecla)}));
+        espera(150);
+    }
+
+    // Tranzel brings the files, Novarel upgrades the database, then shows
+    // the return viewer.
+    const QString retorno = esperaJanela(QStringLiteral("^RETORNO$"), 150000);
+    ASSERT_FALSE(retorno.isEmpty())
+        << "no return viewer; login still up " << !janelas(QStringLiteral("^AUTENTICA")).isEmpty()
+        << ", package " << QFileInfo::exists(pacote()) << ", agent running "
+        << agentePid().has_value() << ", windows " << titulosVisiveis()
+        << "; Novarel: " << saidaNovarel();
+    EXPECT_TRUE(janelas(QStringLiteral("^Atualizador de m")).isEmpty())
+        << "a message is up (the upgrade failed?); Novarel: " << saidaNovarel();
+
+    // The tool arrived and ran: a backup of the database in DBBackup, named
+    // for its moment, the new table with the transmission script's row, and
+    // the published schema version.
+    EXPECT_TRUE(QFileInfo(ferramenta).isFile());
+    const QStringList backups = QDir(nativo(QStringLiteral("\\Apps\\DBBackup")))
+                                    .entryList({QStringLiteral("*.gbk")}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1)
+        << QDir(nativo(QStringLiteral("\\Apps"))).entryList().join(' ').toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}\\.gbk$")).match(backups[0]).hasMatch())
+        << backups[0].toStdString();
+    EXPECT_GT(QFileInfo(nativo(QStringLiteral("\\Apps\\DBBackup\\")) + backups[0]).size(), 0);
+    QSqlQuery q(fb);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT PE_VALOR FROM PE_PEDIDO WHERE PE_ID = 1")))
+        << "the new table is missing; Novarel: " << saidaNovarel();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("12.5"));
+    q.finish();
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT SI_VERSAODB FROM SI_REGISTRO")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDateTime(), publicado);
+    q.finish();
+    // No prepared script with the database's password stays behind.
+    for (const char* nome : {"DB_parametros.sql", "DB_comparer.sql", "DB_transmissao.sql"})
+        EXPECT_FALSE(QFileInfo::exists(nativo(QStringLiteral("\\Apps\\") + nome))) << nome;
+    EXPECT_EQ(historicosDeAtividade(), QStringList{"ATUALIZOU SISTEMA|3|11"});
+    EXPECT_EQ(carimboRegistro(), QDate::currentDate());
+    EXPECT_TRUE(carimboTerminal(11).isValid());
+    EXPECT_TRUE(QFileInfo::exists(nativo(kSistemas + "Estoque.exe"))) << "\"Selecionar Todos\"";
+
+    const Geometria gr = geometria(retorno);
+    ASSERT_TRUE(clica(gr, 258 + 48, 334 + 12 + 24));
+    EXPECT_TRUE(esperaSumir(QStringLiteral("^RETORNO$"), 10000));
+    EXPECT_TRUE(pedeFechamento(principal));
+    EXPECT_TRUE(novarelProc->waitForFinished(15000)) << saidaNovarel();
+}
+#endif

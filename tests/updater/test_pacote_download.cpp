@@ -108,6 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "/www/arquivos/atualizacao/Caixa.exe"},
                       CasoOrigem{"Tools", "IBEScript | Tools", "D:IBEScript.exe",
                                  "/www/arquivos/atualizacao/IBEScript.exe"},
+                      // Novarel or the tool installed in a native folder of this machine.
+                      CasoOrigem{"SQL", "SQL | DATABASE Firebird",
+                                 "/opt/tavik/Novarel/DB_metadata.sql",
+                                 "/www/arquivos/atualizacao/DB_metadata.sql"},
+                      CasoOrigem{"Tools", "IBEScript | Tools",
+                                 "/opt/tavik/Ferramentas/IBExpert/IBEScript.exe",
+                                 "/www/arquivos/atualizacao/IBEScript.exe"},
                       // Kinds compare exactly: a lower-case "script" is an ordinary row.
                       CasoOrigem{"script", "x.sql", "C:\\Apps\\DB_script.sql",
                                  "/www/arquivos/atualizacao/DB_script.sql"}));
@@ -162,6 +169,7 @@ TEST_F(PacoteDownload, TickedRowsInTableOrderThenTheConnectionKeyByKey) {
     EXPECT_EQ(r.scripts[0].secao, QStringLiteral("SQL | DATABASE Firebird"));
     EXPECT_EQ(r.scripts[0].arquivo, QStringLiteral("C:\\Apps\\DB_metadata.sql"));
     // Every ticked logo's local file goes before the agent runs.
+    ApagaLogos(r);
     EXPECT_FALSE(QFileInfo::exists(n("Icones/Caixa_Logo/TAVIK.png")));
     EXPECT_FALSE(QFileInfo::exists(n("Icones/Outro/TAVIK.png")));
 }
@@ -185,6 +193,50 @@ TEST_F(PacoteDownload, ALeftOverPackageIsMergedAndTheLaterOfTwoEqualNamesWins) {
     EXPECT_EQ(ini.leTexto("CONEXAO", "host"), QStringLiteral("0A1B2C"));
     EXPECT_EQ(ini.leTexto("CONEXAO", "passivo"), QStringLiteral("0"));
     EXPECT_EQ(ini.leTexto("CONEXAO", "passive"), QStringLiteral("false"));
+}
+
+// A row whose name no section can hold stops the request before anything
+// is written or deleted, and the message names it.
+class LinhaRecusada : public DriveDownload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinhaRecusada, LeavesTheFolderAsItWasAndNamesTheRow) {
+    const QByteArray sobra = "[Antigo]\r\nnome=Antigo\r\n[CONEXAO]\r\nhost=11\r\n";
+    gravaArquivo(n("Pacotes/updatedownload.ini"), sobra);
+    gravaArquivo(n("Icones/Caixa_Logo/TAVIK.png"), "logo antigo");
+    TabelaAtualizacao tabela;
+    tabela.Append(linha("logo_caixa", "IMG", "\\Icones\\Caixa_Logo\\TAVIK.png"));
+    const QString ruim = QString::fromUtf8(GetParam());
+    tabela.Append(linha(ruim, "Novo", "\\Tavik_Sistemas\\Sistemas\\Ruim.exe"));
+    tabela.Append(linha("Caixa", "Novo", "\\Tavik_Sistemas\\Sistemas\\Caixa.exe"));
+    tabela.defineFiltrada(true);
+    try {
+        GravaPacote(n("Pacotes/updatedownload.ini"), tabela, kConexao);
+        ADD_FAILURE() << "the package was written";
+    } catch (const ErroPacote& erro) {
+        EXPECT_TRUE(QString::fromStdString(erro.what()).contains(QLatin1Char('"') + ruim + '"'))
+            << erro.what();
+    }
+    EXPECT_EQ(leBytes(n("Pacotes/updatedownload.ini")), sobra);
+    EXPECT_EQ(QDir(n("Pacotes")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"updatedownload.ini"});
+    EXPECT_EQ(leBytes(n("Icones/Caixa_Logo/TAVIK.png")), "logo antigo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Nomes, LinhaRecusada, ::testing::Values("", "   ", "Caixa]", "a\nb"),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(PacoteDownload, LogosGoOnlyWhenAskedAfterTheWholePackageIsWritten) {
+    gravaArquivo(n("Icones/Caixa_Logo/TAVIK.png"), "logo antigo");
+    TabelaAtualizacao tabela;
+    tabela.Append(linha("logo_caixa", "IMG", "\\Icones\\Caixa_Logo\\TAVIK.png"));
+    const ResultadoPacote r = GravaPacote(n("updatedownload.ini"), tabela, kConexao);
+    EXPECT_TRUE(QFileInfo::exists(n("Icones/Caixa_Logo/TAVIK.png")));
+    EXPECT_EQ(r.logos, QStringList{n("Icones/Caixa_Logo/TAVIK.png")});
+    ApagaLogos(r);
+    EXPECT_FALSE(QFileInfo::exists(n("Icones/Caixa_Logo/TAVIK.png")));
+    // Nothing but the package is left in its folder.
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"updatedownload.ini"});
 }
 
 TEST_F(PacoteDownload, AMissingPackageFolderIsAnErrorAndWritesNothing) {
@@ -230,6 +282,18 @@ TEST_F(RetornoNovarel, ACompleteFileGivesEverySectionInFileOrder) {
     EXPECT_TRUE(r->ok(QStringLiteral("caixa")));
     EXPECT_FALSE(r->ok(QStringLiteral("SQL | DATABASE Firebird")));
     EXPECT_FALSE(r->ok(QStringLiteral("Outro")));
+}
+
+TEST_F(RetornoNovarel, TheAgentsReasonFollowsAFailedEntry) {
+    gravaArquivo(n("r.ini"), "[Estoque]\r\nstatus=ERROR\r\n"
+                             "mensagem=Arquivo n\xe3o encontrado no servidor: /www/Estoque.exe\r\n"
+                             "[Caixa]\r\nstatus=OK\r\nmensagem=ignorada\r\n");
+    const auto r = LeitorRetorno(n("r.ini")).le();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->linhas(),
+              (QStringList{QStringLiteral("Estoque: ERROR - Arquivo não encontrado no servidor: "
+                                          "/www/Estoque.exe"),
+                           QStringLiteral("Caixa: OK")}));
 }
 
 TEST_F(RetornoNovarel, AnUnfinishedLastLineWaitsForTheNextPoll) {
@@ -339,6 +403,42 @@ TEST_F(PedidoSemServidor, TheAgentsArgumentAndPaths) {
     EXPECT_FALSE(pedido->iniciaAgente());
 }
 
+TEST_F(PedidoSemServidor, MissingAgentFoldersAreCreated) {
+    estado->PathPacotes = QStringLiteral("\\Tavik_Sistemas\\Novos\\Pacotes");
+    estado->PathRetorno = n("Novos/Retorno");
+    estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));
+    ASSERT_TRUE(pedido->filtraMarcadas());
+    pedido->gravaPacote(kConexao);
+    EXPECT_TRUE(QFileInfo::exists(n("Tavik_Sistemas/Novos/Pacotes/updatedownload.ini")));
+    EXPECT_TRUE(QFileInfo(n("Novos/Retorno")).isDir());
+
+    // A folder that cannot be made is the only thing reported.
+    gravaArquivo(n("Arquivo"), "um arquivo, não uma pasta");
+    estado->PathPacotes = n("Arquivo/Pacotes");
+    try {
+        pedido->gravaPacote(kConexao);
+        ADD_FAILURE() << "no error";
+    } catch (const ErroPacote& erro) {
+        EXPECT_TRUE(QString::fromStdString(erro.what()).contains(n("Arquivo/Pacotes")))
+            << erro.what();
+    }
+}
+
+TEST_F(PedidoSemServidor, AnUndoneRequestLeavesThePackageFolderAsItWas) {
+    estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));
+    ASSERT_TRUE(pedido->filtraMarcadas());
+    pedido->gravaPacote(kConexao);
+    pedido->desfazPacote();
+    EXPECT_FALSE(QFileInfo::exists(n("Pacotes/updatedownload.ini")));
+
+    const QByteArray sobra = "[Antigo]\r\nnome=Antigo\r\n";
+    gravaArquivo(n("Pacotes/updatedownload.ini"), sobra);
+    pedido->gravaPacote(kConexao);
+    EXPECT_NE(leBytes(n("Pacotes/updatedownload.ini")), sobra);
+    pedido->desfazPacote();
+    EXPECT_EQ(leBytes(n("Pacotes/updatedownload.ini")), sobra);
+}
+
 TEST_F(PedidoSemServidor, WritingTheRequestDeletesTheOldReturnAndMarksTheUpgrade) {
     gravaArquivo(n("Retorno/RETORNOupdatedownload.ini"), "[Velho]\r\nstatus=OK\r\n");
     estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));
@@ -405,6 +505,24 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false, false},
         CasoBanco{"entries_missing", "[Caixa]\r\nstatus=OK\r\n", false, false, false}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(PedidoSemServidor, AFailedUpgradeShowsOnTheEntriesThatBroughtItsFiles) {
+    estado->cdAtualizacao.Append(
+        linha("SQL | DATABASE Firebird", "SQL", "\\Apps\\DB_metadata.sql", "S"));
+    estado->cdAtualizacao.Append(
+        linha("SQL | Prepara transmissao", "SQL", "\\Apps\\DB_transmissao.sql", "S"));
+    estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));
+    ASSERT_TRUE(pedido->filtraMarcadas());
+    pedido->gravaPacote(kConexao);
+    retorna("[SQL | DATABASE Firebird]\r\nstatus=OK\r\n[SQL | Prepara transmissao]\r\n"
+            "status=ERROR\r\n[Caixa]\r\nstatus=OK\r\n");
+    EXPECT_EQ(pedido->linhasRetorno(), pedido->retorno().linhas());
+    EXPECT_EQ(pedido->linhasRetorno(QStringLiteral("o backup falhou")),
+              (QStringList{QStringLiteral("SQL | DATABASE Firebird: OK (download) - atualização "
+                                          "do banco falhou: o backup falhou"),
+                           QStringLiteral("SQL | Prepara transmissao: ERROR"),
+                           QStringLiteral("Caixa: OK")}));
+}
 
 TEST_F(PedidoSemServidor, NoUpgradeWhenNoRowAskedForIt) {
     estado->cdAtualizacao.Append(linha("Caixa", "Novo", "\\S\\Caixa.exe"));

@@ -76,10 +76,20 @@ TEST_F(ProgramaNovarel, AnExistingClientLibraryIsKept) {
               QByteArrayLiteral("versao antiga"));
 }
 
-TEST_F(ProgramaNovarel, AWorkingFolderThatTakesNoFilesEndsTheProgramFirst) {
-    const Execucao e = roda(QStringLiteral("/proc"), {QStringLiteral("CAIXA01")});
-    EXPECT_EQ(e.codigo, 1);
-    EXPECT_TRUE(e.erros.contains("gds32.dll")) << e.erros.toStdString();
+TEST_F(ProgramaNovarel, AWorkingFolderThatTakesNoFilesStopsTheProgramAtAMessage) {
+    // The message waits for the operator (the real box is answered in the
+    // test that drives Novarel on a display); nothing else runs meanwhile.
+    QProcess p;
+    inicia(p, QStringLiteral("/proc"), {QStringLiteral("CAIXA01")});
+    QByteArray erros;
+    for (int i = 0; i < 100 && !erros.contains("gds32.dll"); ++i) {
+        p.waitForReadyRead(100);
+        erros += p.readAllStandardError();
+    }
+    EXPECT_TRUE(erros.contains("gds32.dll")) << erros.toStdString();
+    EXPECT_FALSE(p.waitForFinished(1000)) << "ended without showing the error";
+    p.kill();
+    p.waitForFinished();
 }
 
 TEST_F(ProgramaNovarel, ASecondStartEndsWhileTheFirstRuns) {

@@ -5,6 +5,7 @@
 #include "janelas/navegadorteclas.h"
 #include "janelas/untlogin.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -92,13 +93,48 @@ private slots:
         QCOMPARE(login->senha->text(), QStringLiteral("MUVO38"));
     }
 
-    void enterInTheUserEditMovesOnWithoutLoggingIn() {
+    void enterInTheUserEditMovesToThePasswordWithoutLoggingIn() {
         abre(contaMuvo);
         digita(login->usuario, QStringLiteral("MUVO"));
         QTest::keyClick(login->usuario, Qt::Key_Return);
-        QTRY_VERIFY(!login->usuario->hasFocus());
+        QTRY_VERIFY(login->senha->hasFocus());
         QVERIFY(login->isVisible());
         QVERIFY(!loginOK);
+    }
+
+    // How operators log in: every key goes where the focus is, as on a
+    // real keyboard.
+    void userEnterPasswordEnterLogsIn() {
+        QFETCH(QString, senha);
+        QFETCH(bool, entra);
+        abre(contaMuvo);
+        auto tecla = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("muvo"));
+        tecla(Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), senha);
+        tecla(Qt::Key_Return);
+        QTRY_COMPARE(login->isVisible(), !entra);
+        QCOMPARE(loginOK, entra);
+        QCOMPARE(login->usuario->text(), QString(entra ? QStringLiteral("MUVO") : QString()));
+        if (!entra) {
+            // A wrong password: both edits empty, the user edit ready again.
+            QVERIFY(login->senha->text().isEmpty());
+            QTRY_VERIFY(login->usuario->hasFocus());
+        }
+    }
+    void userEnterPasswordEnterLogsIn_data() {
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<bool>("entra");
+        QTest::newRow("right") << QStringLiteral("muvo38") << true;
+        QTest::newRow("wrong") << QStringLiteral("muvo37") << false;
+    }
+
+    void thePictureButtonsTakeNoKeyboardFocus() {
+        abre(contaMuvo);
+        QCOMPARE(login->b_Login->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(login->b_Cancelar->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(login->usuario, Qt::Key_Tab);
+        QTRY_VERIFY(login->senha->hasFocus());
     }
 
     void escapeCancels() {

@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
             aguarde.show();
             aguarde.grab().save(pastaJanelas + QStringLiteral("/aguarde.png"));
             TfrmRetorno retorno(janela);
-            retorno.mLog->appendPlainText(QStringLiteral("Caixa.exe - OK"));
-            retorno.mLog->appendPlainText(QStringLiteral("Gerencial.exe - ERROR"));
+            for (const char* linha :
+                 {"SQL | DATABASE Firebird: OK", "SQL | Prepara transmissao: OK",
+                  "IBEScript | Tools: OK", "logo_caixa: OK", "Caixa: OK", "Gerencial: ERROR"})
+                retorno.mLog->appendPlainText(QString::fromUtf8(linha));
             retorno.show();
             retorno.grab().save(pastaJanelas + QStringLiteral("/retorno.png"));
         }

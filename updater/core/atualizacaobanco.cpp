@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
 #include <stdexcept>
 
 namespace tavik::novarel {
@@ -90,12 +91,10 @@ AtualizacaoBanco::Resultado AtualizacaoBanco::ExecutaSQL() {
     } catch (...) {
         motivo = QStringLiteral("erro desconhecido");
     }
-    if (dc) {
-        dc->MsgDlgOK.Text = kMensagemFalha;
-        dc->MsgDlgOK.Execute();
-    } else {
-        dialogos::mostra(dialogos::Tipo::Informacao, kMensagemFalha);
-    }
+    // The operator sees the reason behind the box's details; the support
+    // desk finds it on standard error too.
+    QTextStream(stderr) << kMensagemFalha << ' ' << motivo << Qt::endl;
+    dialogos::mostra(dialogos::Tipo::Erro, kMensagemFalha, motivo);
     return Resultado::Falhou;
 }
 
@@ -135,7 +134,7 @@ void AtualizacaoBanco::fazBackup() {
     const QString pasta = estado.pastaExecutavel() + QStringLiteral("DBBackup");
     if (!QDir().mkpath(plataforma::caminhoLocal(pasta)))
         falha(QStringLiteral("não foi possível criar ") + pasta);
-    backup = pasta + QStringLiteral("\\") + nomeArquivoBackup(QDateTime::currentDateTime());
+    backup = plataforma::juntaCaminho(pasta, nomeArquivoBackup(QDateTime::currentDateTime()));
 
     BackupFirebird servico;
     servico.aguardando = aguardando;

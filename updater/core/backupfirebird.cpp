@@ -2,6 +2,7 @@
 
 #include "ansi.h"
 #include "espera.h"
+#include "firebird/clientefb.h"
 
 #include <ibase.h>
 
@@ -134,6 +135,11 @@ QString BackupFirebird::gerenciadorServicos(const QString& host) {
 
 void BackupFirebird::executa(const Pedido& pedido) {
     linhas.clear();
+    // Loaded at start-up from the working folder when it could be; the
+    // message says where it was looked for.
+    QString semCliente;
+    if (!firebird::carregaCliente({}, &semCliente))
+        throw ErroBackup(semCliente.toStdString());
     QByteArray spb;
     spb += static_cast<char>(isc_spb_version);
     spb += static_cast<char>(isc_spb_current_version);

@@ -6,13 +6,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace tavik::novarel {
 
 QString parteNomeArquivo(const QString& caminho) {
-    const qsizetype barra = caminho.lastIndexOf(QLatin1Char('\\'));
-    const qsizetype doisPontos = caminho.lastIndexOf(QLatin1Char(':'));
-    return caminho.mid(std::max(barra, doisPontos) + 1);
+    // A native path of this machine ("/opt/…/DB_metadata.sql") is cut at
+    // its "/" too.
+    qsizetype fim = -1;
+    for (const QChar separador : {u'\\', u'/', u':'})
+        fim = std::max(fim, caminho.lastIndexOf(separador));
+    return caminho.mid(fim + 1);
 }
 
 std::optional<QString> origemDaLinha(const LinhaAtualizacao& linha) {
@@ -29,18 +34,26 @@ std::optional<QString> origemDaLinha(const LinhaAtualizacao& linha) {
 
 namespace {
 
+QString textoErro(const QString& pacote, const QString& detalhe) {
+    return QStringLiteral("Não foi possível gravar o pacote de download ") + pacote +
+           QStringLiteral(": ") + detalhe;
+}
+
 class Escritor {
 public:
-    explicit Escritor(const QString& caminho) : ini(caminho) {}
+    Escritor(const QString& rascunho, const QString& pacote) : ini(rascunho), pacote(pacote) {}
     void escreve(const QString& secao, const QString& chave, const QString& valor) {
-        if (!ini.escreveTexto(secao, chave, valor))
-            throw ErroPacote(QStringLiteral("Não foi possível gravar o pacote de download ") +
-                             ini.caminho() + QStringLiteral(" (seção \"") + secao +
-                             QStringLiteral("\", chave \"") + chave + QStringLiteral("\")."));
+        if (ini.escreveTexto(secao, chave, valor))
+            return;
+        throw ErroPacote(
+            textoErro(pacote, QStringLiteral("o item \"") + secao +
+                                  QStringLiteral("\" não pode ser gravado (chave \"") + chave +
+                                  QStringLiteral("\"). Nada foi gravado nem apagado.")));
     }
 
 private:
     ArquivoIni ini;
+    QString pacote;
 };
 
 } // namespace
@@ -51,7 +64,20 @@ ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tab
     if (!QFileInfo(pasta).isDir())
         throw ErroPacote(QStringLiteral("A pasta de pacotes não existe: ") + pasta);
 
-    Escritor pacote(caminhoNativo);
+    // The draft starts as a copy of a left-over package, so its sections
+    // travel with the new ones; the agent never lists it (not a .ini name).
+    QByteArray anterior;
+    if (QFile f(caminhoNativo); f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            throw ErroPacote(textoErro(caminhoNativo, f.errorString()));
+        anterior = f.readAll();
+    }
+    QTemporaryFile rascunho(pasta + QStringLiteral("/updatedownload.XXXXXX.tmp"));
+    if (!rascunho.open() || rascunho.write(anterior) != anterior.size() || !rascunho.flush())
+        throw ErroPacote(textoErro(caminhoNativo, rascunho.errorString()));
+    rascunho.close();
+
+    Escritor pacote(rascunho.fileName(), caminhoNativo);
     ResultadoPacote resultado;
     for (int recNo = 1; recNo <= tabela.RecordCount(); ++recNo) {
         tabela.defineRecNo(recNo);
@@ -62,11 +88,8 @@ ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tab
         pacote.escreve(secao, QStringLiteral("nome"), linha.modulo());
         if (const auto origem = origemDaLinha(linha))
             pacote.escreve(secao, QStringLiteral("origem"), *origem);
-        if (linha.tipo() == QLatin1String("IMG")) {
-            const QString local = plataforma::caminhoLocal(linha.arquivo());
-            if (QFileInfo::exists(local))
-                QFile::remove(local);
-        }
+        if (linha.tipo() == QLatin1String("IMG"))
+            resultado.logos.append(plataforma::caminhoLocal(linha.arquivo()));
         pacote.escreve(secao, QStringLiteral("destino"), linha.arquivo());
         pacote.escreve(secao, QStringLiteral("acao"), QStringLiteral("DOWNLOAD"));
         if (linha.script() == QLatin1String("S"))
@@ -80,7 +103,23 @@ ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tab
     pacote.escreve(secao, QStringLiteral("username"), conexao.username);
     pacote.escreve(secao, QStringLiteral("password"), conexao.password);
     pacote.escreve(secao, QStringLiteral("passive"), QStringLiteral("false"));
+
+    // The whole package takes the old one's place in one step.
+    QFile escrito(rascunho.fileName());
+    if (!escrito.open(QIODevice::ReadOnly))
+        throw ErroPacote(textoErro(caminhoNativo, escrito.errorString()));
+    const QByteArray conteudo = escrito.readAll();
+    QSaveFile destino(caminhoNativo);
+    if (!destino.open(QIODevice::WriteOnly) || destino.write(conteudo) != conteudo.size() ||
+        !destino.commit())
+        throw ErroPacote(textoErro(caminhoNativo, destino.errorString()));
     return resultado;
+}
+
+void ApagaLogos(const ResultadoPacote& pacote) {
+    for (const QString& logo : pacote.logos)
+        if (QFileInfo::exists(logo))
+            QFile::remove(logo);
 }
 
 } // namespace tavik::novarel

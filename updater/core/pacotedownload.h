@@ -4,6 +4,7 @@
 #include "linhaatualizacao.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -16,7 +17,7 @@ class TabelaAtualizacao;
 // Where every published file lives on the vendor's FTP server.
 inline const QString kPastaRemota = QStringLiteral("/www/arquivos/atualizacao/");
 
-// What follows the last "\" or ":" of a path text.
+// What follows the last "\", "/" or ":" of a path text.
 QString parteNomeArquivo(const QString& caminho);
 
 // The remote path ("origem") from which a row is fetched; nothing for a
@@ -39,17 +40,25 @@ struct ArquivoDeScript {
 struct ResultadoPacote {
     int secoes = 0; // rows written
     std::vector<ArquivoDeScript> scripts;
+    // Native paths of the local files of the logo rows, which go before the
+    // agent fetches them again (ApagaLogos).
+    QStringList logos;
 };
 
 // Writes the rows that the table shows (the ticked ones, while it is
 // filtered) into the package file, in table order, then the connection
 // section. A package left over from an earlier request is merged into, not
-// replaced: its sections travel with the new ones. The local file of every
-// logo row is deleted first, so that a failed download leaves no stale
-// logo in place. `aCadaLinha` runs after every row (the window keeps
-// itself alive there). Raises ErroPacote when the file cannot be written.
+// replaced: its sections travel with the new ones. The package is written
+// whole beside the real one and takes its place only once every row went
+// in, so a row that cannot be written (a name no section can hold) leaves
+// the folder as it was; ErroPacote then names the row. `aCadaLinha` runs
+// after every row (the window keeps itself alive there). Deletes nothing.
 ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tabela,
                             const ConexaoPacote& conexao,
                             const std::function<void()>& aCadaLinha = {});
+
+// Deletes the local file of every logo row written into a package, so that
+// a failed download leaves no stale logo in place.
+void ApagaLogos(const ResultadoPacote& pacote);
 
 } // namespace tavik::novarel

@@ -7,31 +7,23 @@
 #include "funcoes.h"
 #include "platform/plataforma.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 
 namespace tavik::novarel {
-
-namespace {
-
-// A folder set as a native path ("/srv/...") takes "/"; the system's own
-// form takes "\".
-QString junta(const QString& pasta, const QString& nome) {
-    const QChar separador =
-        pasta.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
-    return pasta + separador + nome;
-}
-
-} // namespace
 
 PedidoDownload::PedidoDownload(EstadoNovarel& estado) : estado(estado) {}
 
 QString PedidoDownload::arquivoPacote() const {
-    return junta(estado.PathPacotes, QStringLiteral("updatedownload.ini"));
+    return plataforma::juntaCaminho(estado.PathPacotes, QStringLiteral("updatedownload.ini"));
 }
 
 QString PedidoDownload::arquivoRetorno() const {
-    return junta(estado.PathRetorno, QStringLiteral("RETORNOupdatedownload.ini"));
+    return plataforma::juntaCaminho(estado.PathRetorno,
+                                    QStringLiteral("RETORNOupdatedownload.ini"));
 }
 
 QString PedidoDownload::programaAgente() const {
@@ -63,19 +55,50 @@ ConexaoPacote PedidoDownload::conexao() const {
     return ConexaoPacote::le(nativo(estado.pastaExecutavel() + QStringLiteral("parametros.ini")));
 }
 
+namespace {
+
+// The agent makes its own folders when they are missing; so does the
+// request, before it writes into them.
+void garantePasta(const QString& arquivoNativo, const QString& qual) {
+    const QString pasta = QFileInfo(arquivoNativo).absolutePath();
+    if (!QDir().mkpath(pasta))
+        throw ErroPacote(QStringLiteral("Não foi possível criar a pasta ") + qual +
+                         QStringLiteral(" do agente de transferência: ") + pasta);
+}
+
+} // namespace
+
 void PedidoDownload::gravaPacote(const ConexaoPacote& conexao,
                                  const std::function<void()>& aCadaLinha) {
+    const QString pacote = nativo(arquivoPacote());
     const QString retorno = nativo(arquivoRetorno());
+    garantePasta(pacote, QStringLiteral("de pacotes"));
+    garantePasta(retorno, QStringLiteral("de retorno"));
     if (QFileInfo::exists(retorno))
         QFile::remove(retorno);
     leitor = LeitorRetorno(retorno);
     lido = {};
     escrito = {};
-    escrito = GravaPacote(nativo(arquivoPacote()), estado.cdAtualizacao, conexao, aCadaLinha);
+    pacoteAnterior.reset();
+    if (QFile anterior(pacote); anterior.open(QIODevice::ReadOnly))
+        pacoteAnterior = anterior.readAll();
+    escrito = GravaPacote(pacote, estado.cdAtualizacao, conexao, aCadaLinha);
     estado.ScriptPendente = !escrito.scripts.empty();
 }
 
-void PedidoDownload::registraAtividade() {
+void PedidoDownload::desfazPacote() {
+    const QString pacote = nativo(arquivoPacote());
+    if (!pacoteAnterior) {
+        QFile::remove(pacote);
+        return;
+    }
+    QSaveFile f(pacote);
+    if (f.open(QIODevice::WriteOnly) && f.write(*pacoteAnterior) == pacoteAnterior->size())
+        f.commit();
+}
+
+void PedidoDownload::confirmaPedido() {
+    ApagaLogos(escrito);
     GravaLog(IdUsuario, QStringLiteral("ATUALIZOU SISTEMA"));
 }
 
@@ -87,7 +110,13 @@ bool PedidoDownload::iniciaAgente() {
     const QString programa = nativo(programaAgente());
     if (!QFileInfo(programa).isFile())
         return false;
-    return plataforma::iniciaDesanexado(programaAgente(), {argumentoAgente()});
+    idAgente = 0;
+    return plataforma::iniciaDesanexado(programaAgente(), {argumentoAgente()}, {}, &idAgente);
+}
+
+bool PedidoDownload::agenteEncerrado() const {
+    // Without an id nothing can be said: the wait goes on as it always did.
+    return idAgente > 0 && !plataforma::processoEmExecucao(idAgente);
 }
 
 bool PedidoDownload::retornoPronto() {
@@ -98,6 +127,24 @@ bool PedidoDownload::retornoPronto() {
         return false;
     lido = std::move(*retorno);
     return true;
+}
+
+QStringList PedidoDownload::linhasRetorno(const QString& falhaBanco) const {
+    QStringList linhas = lido.linhas();
+    if (falhaBanco.isEmpty())
+        return linhas;
+    for (std::size_t i = 0; i < lido.entradas.size(); ++i) {
+        const EntradaRetorno& e = lido.entradas[i];
+        const bool doBanco = std::any_of(
+            escrito.scripts.begin(), escrito.scripts.end(), [&e](const ArquivoDeScript& s) {
+                return s.secao.compare(e.secao, Qt::CaseInsensitive) == 0;
+            });
+        if (doBanco && e.status == QLatin1String("OK"))
+            linhas[static_cast<qsizetype>(i)] =
+                e.secao + QStringLiteral(": OK (download) - atualização do banco falhou: ") +
+                falhaBanco;
+    }
+    return linhas;
 }
 
 void PedidoDownload::apagaRetorno() {

@@ -4,6 +4,7 @@
 #include "pacotedownload.h"
 #include "retornodownload.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -32,21 +33,34 @@ public:
     // The FTP connection of Novarel's own parametros.ini.
     ConexaoPacote conexao() const;
 
-    // Deletes an old return file, then writes the package of the ticked
+    // Creates the agent's package and return folders when they are missing,
+    // deletes an old return file, then writes the package of the ticked
     // rows; sets ScriptPendente when a row that needs the upgrade went in.
+    // Raises ErroPacote, with the folder as it was, when it cannot.
     void gravaPacote(const ConexaoPacote& conexao, const std::function<void()>& aCadaLinha = {});
-    // The activity-log row of the request.
-    void registraAtividade();
+    // The package folder as it was before gravaPacote: a request that could
+    // not be handed to the agent leaves no package (it holds the FTP
+    // password) beyond one that was already waiting there.
+    void desfazPacote();
+    // Once the agent has started: the local files of the logo rows go, and
+    // the activity-log row of the request is written.
+    void confirmaPedido();
     // NomeTerminal when it is not blank, else the command line's terminal.
     QString argumentoAgente() const;
     // Starts the agent without waiting for it. False when its program is
     // missing or could not be started.
     bool iniciaAgente();
+    // The agent started by this request has ended (its return may still
+    // be on its way to the poll).
+    bool agenteEncerrado() const;
 
     // Whether the return file is there and complete; when it is, it has
     // been read and retorno() holds it.
     bool retornoPronto();
     const RetornoDownload& retorno() const { return lido; }
+    // The return viewer's lines; with `falhaBanco` (why the database upgrade
+    // failed) the entries that brought its files say so.
+    QStringList linhasRetorno(const QString& falhaBanco = {}) const;
     void apagaRetorno();
 
     // Whether the database upgrade must run: a row that needs it came back
@@ -66,6 +80,8 @@ private:
 
     EstadoNovarel& estado;
     ResultadoPacote escrito;
+    std::optional<QByteArray> pacoteAnterior;
+    qint64 idAgente = 0;
     LeitorRetorno leitor;
     RetornoDownload lido;
 };

@@ -10,7 +10,10 @@ namespace tavik::novarel {
 QStringList RetornoDownload::linhas() const {
     QStringList resultado;
     for (const EntradaRetorno& e : entradas)
-        resultado << e.secao + QStringLiteral(": ") + e.status;
+        resultado << e.secao + QStringLiteral(": ") + e.status +
+                         (e.mensagem.isEmpty() || e.status == QLatin1String("OK")
+                              ? QString()
+                              : QStringLiteral(" - ") + e.mensagem);
     return resultado;
 }
 
@@ -59,7 +62,8 @@ std::optional<RetornoDownload> LeitorRetorno::le() {
     const ArquivoIni ini(caminho);
     RetornoDownload retorno;
     for (const QString& secao : ini.secoes())
-        retorno.entradas.push_back({secao, ini.leTexto(secao, QStringLiteral("status")).trimmed()});
+        retorno.entradas.push_back({secao, ini.leTexto(secao, QStringLiteral("status")).trimmed(),
+                                    ini.leTexto(secao, QStringLiteral("mensagem")).trimmed()});
     // The file changed while it was read: look again at the next poll.
     if (QFileInfo(caminho).size() != bytes.size() ||
         QFileInfo(caminho).lastModified() != mudancaVista)

@@ -11,14 +11,16 @@ namespace tavik::novarel {
 // One entry of the agent's return file: a package section and its outcome.
 struct EntradaRetorno {
     QString secao;
-    QString status; // "OK", "ERROR", or empty when the key is missing
+    QString status;   // "OK", "ERROR", or empty when the key is missing
+    QString mensagem; // the agent's reason for a failure, when it gave one
 };
 
 // What the agent answered for a package, in file order.
 struct RetornoDownload {
     std::vector<EntradaRetorno> entradas;
 
-    // The viewer's lines: "section: status".
+    // The viewer's lines: "section: status", and the agent's reason after
+    // a status that is not "OK" ("Caixa: ERROR - Arquivo não encontrado…").
     QStringList linhas() const;
     bool algumOK() const;
     // Whether the section (names compare without regard to case) says "OK".

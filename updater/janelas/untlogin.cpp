@@ -90,15 +90,15 @@ TfrmLogin::TfrmLogin(bool& loginOK, const CredenciaisOperador& credenciais, QWid
     b_Cancelar = criaBotaoImagem(pnlDetalhe, QStringLiteral("b_Cancelar"),
                                  QStringLiteral("Cancelar"), QStringLiteral("Cancelar e retornar"),
                                  QStyle::SP_DialogCancelButton, 26, QRect(162, 12, 70, 48));
-    b_Login->setFocusPolicy(Qt::StrongFocus);
-    b_Cancelar->setFocusPolicy(Qt::StrongFocus);
+    // Picture buttons take no keyboard focus: Enter in the user edit goes
+    // to the password edit, and Enter there tries the login, which is how
+    // operators log in (user, Enter, password, Enter).
+    b_Login->setFocusPolicy(Qt::NoFocus);
+    b_Cancelar->setFocusPolicy(Qt::NoFocus);
     connect(b_Login, &QToolButton::clicked, this, &TfrmLogin::b_LoginClick);
     connect(b_Cancelar, &QToolButton::clicked, this, &TfrmLogin::b_CancelarClick);
 
-    // The user edit, then the buttons' panel, then the password edit.
-    setTabOrder(usuario, b_Login);
-    setTabOrder(b_Login, b_Cancelar);
-    setTabOrder(b_Cancelar, senha);
+    setTabOrder(usuario, senha);
 
     navegador = new NavegadorTeclas(this);
 

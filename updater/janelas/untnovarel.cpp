@@ -42,6 +42,7 @@ TfrmNovarel::TfrmNovarel(const QString& caminhoExecutavel, const QString& versao
     montaGrade();
     montaDetalhe();
 
+    bombaDaBusca = [] { QCoreApplication::processEvents(); };
     TimerRetorno.setInterval(1500);
     connect(&TimerRetorno, &QTimer::timeout, this, &TfrmNovarel::TimerRetornoTimer);
 
@@ -236,7 +237,9 @@ void TfrmNovarel::posicionaGrade() {
 }
 
 void TfrmNovarel::b_CompararClick() {
-    if (buscaEmCurso)
+    // A search during a download would empty the list the return belongs
+    // to and delete the database files the agent is bringing.
+    if (ocupada())
         return;
     buscaEmCurso = true;
     habilitaComandos(false);
@@ -250,6 +253,7 @@ void TfrmNovarel::b_CompararClick() {
     dsAtualizacao->desanexa();
     const bool concluida = executaRelatandoErro([this] {
         BuscaAtualizacoes busca(nucleo);
+        busca.processaMensagens = bombaDaBusca;
         busca.executa(cb_logo->isChecked(), cb_database->isChecked());
         QCoreApplication::processEvents();
         dsAtualizacao->anexa();
@@ -259,8 +263,12 @@ void TfrmNovarel::b_CompararClick() {
         frmAguarde = nullptr;
     });
     if (!concluida) {
-        // What the list holds is what a download would take: show it.
+        // What the list holds is what a download would take: show it. The
+        // wait window goes too: it has no close button and would sit on
+        // the grid until a later search succeeded.
         dsAtualizacao->anexa();
+        delete frmAguarde;
+        frmAguarde = nullptr;
     }
 
     buscaEmCurso = false;
@@ -272,7 +280,7 @@ void TfrmNovarel::b_CompararClick() {
 void TfrmNovarel::GridCellClick(int linha, int coluna) {
     Q_UNUSED(coluna);
     TabelaAtualizacao& tabela = nucleo.cdAtualizacao;
-    if (buscaEmCurso || !dsAtualizacao->anexado() || tabela.vazia())
+    if (ocupada() || !dsAtualizacao->anexado() || tabela.vazia())
         return;
     tabela.defineRecNo(linha + 1);
     tabela.alternaChecked(tabela.RecNo());
@@ -280,7 +288,7 @@ void TfrmNovarel::GridCellClick(int linha, int coluna) {
 
 void TfrmNovarel::marcaTodas(const QString& valor) {
     TabelaAtualizacao& tabela = nucleo.cdAtualizacao;
-    if (buscaEmCurso || tabela.RecordCount() < 1)
+    if (ocupada() || tabela.RecordCount() < 1)
         return;
     if (Grid->currentIndex().isValid())
         tabela.defineRecNo(Grid->currentIndex().row() + 1);
@@ -310,7 +318,7 @@ bool TfrmNovarel::PedeLogin() {
     return nucleo.LoginOK;
 }
 
-void TfrmNovarel::ExecutaSQL() {
+QString TfrmNovarel::ExecutaSQL() {
     mIBEBlock->clear();
     mIBEBlockpadrao->setPlainText(modeloBlocoComparacao());
 
@@ -335,12 +343,13 @@ void TfrmNovarel::ExecutaSQL() {
         raise();
         activateWindow();
     };
-    atualizacao.ExecutaSQL();
+    const bool falhou = atualizacao.ExecutaSQL() == AtualizacaoBanco::Resultado::Falhou;
 
     if (aguardeProprio && frmAguarde) {
         delete frmAguarde;
         frmAguarde = nullptr;
     }
+    return falhou ? atualizacao.motivoFalha() : QString();
 }
 
 } // namespace tavik::novarel::janelas

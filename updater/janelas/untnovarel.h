@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -69,11 +70,21 @@ public:
     // script catalogue.
     void b_SyncClick();
     void TimerRetornoTimer();
-    void ExecutaSQL();
+    // Answers why the upgrade failed; empty when it did not.
+    QString ExecutaSQL();
     void b_SQLClick();
     PedidoDownload& pedido() { return download; }
 
     bool buscando() const { return buscaEmCurso; }
+    // A request was handed to the agent and its return is not handled yet.
+    bool downloadPendente() const { return aguardandoRetorno; }
+
+    // Polls that still look for the return once the agent has ended: it may
+    // have written the file just before it went.
+    static constexpr int kPollsAposAgente = 3;
+
+    // Lets the window handle pending events between the search's steps.
+    std::function<void()> bombaDaBusca;
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -84,6 +95,8 @@ private:
     void montaGrade();
     void montaDetalhe();
     void habilitaComandos(bool habilitados);
+    // A search, a request or an outstanding download holds the commands.
+    bool ocupada() const { return buscaEmCurso || pedidoEmCurso || aguardandoRetorno; }
     void marcaTodas(const QString& valor);
     // The grid's current row follows the table's record number.
     void posicionaGrade();
@@ -91,6 +104,8 @@ private:
     void TrataRetorno();
     // Back to idle after a request that could not be handed to the agent.
     void desisteDoPedido();
+    // Back to idle, the list kept, when the agent ended without a return.
+    void desisteDoRetorno();
     void voltaAoInicio();
 
     EstadoNovarel nucleo;
@@ -99,6 +114,10 @@ private:
     QString versaoDaCompilacao;
     bool mostrada = false;
     bool buscaEmCurso = false;
+    bool pedidoEmCurso = false;
+    bool aguardandoRetorno = false;
+    // Polls since the agent was seen to have ended without a return.
+    int pollsAposAgente = 0;
     bool fecharAoTerminar = false;
 };
 

@@ -18,8 +18,11 @@
 namespace tavik::novarel::janelas {
 
 void TfrmNovarel::b_SyncClick() {
-    if (buscaEmCurso)
+    if (ocupada())
         return;
+    // The return poll never runs inside the confirmation, the login or the
+    // writing of the package.
+    pedidoEmCurso = true;
     executaRelatandoErro([this] {
         if (!download.filtraMarcadas())
             return;
@@ -52,18 +55,21 @@ void TfrmNovarel::b_SyncClick() {
             download.gravaPacote(conexao, [] { QCoreApplication::processEvents(); });
         } catch (...) {
             // Nothing was handed over: the window goes back to the list.
-            habilitaComandos(true);
             voltaAoInicio();
             throw;
         }
-        habilitaComandos(true);
-        download.registraAtividade();
         if (!download.iniciaAgente()) {
+            download.desfazPacote();
             desisteDoPedido();
             return;
         }
+        download.confirmaPedido();
+        // Search, "Donwload" and "SCRIPT" wait for the return.
+        aguardandoRetorno = true;
+        pollsAposAgente = 0;
         TimerRetorno.start();
     });
+    pedidoEmCurso = false;
 }
 
 void TfrmNovarel::voltaAoInicio() {
@@ -71,12 +77,13 @@ void TfrmNovarel::voltaAoInicio() {
     frmAguarde = nullptr;
     download.desfazFiltro();
     nucleo.ScriptPendente = false;
+    aguardandoRetorno = false;
     dsAtualizacao->anexa();
     posicionaGrade();
+    habilitaComandos(true);
 }
 
 void TfrmNovarel::desisteDoPedido() {
-    // The package stays in the package folder for the agent's next run.
     voltaAoInicio();
     dialogos::mensagem(QStringLiteral("Não foi possível iniciar o agente de transferência:\n") +
                        download.programaAgente());
@@ -84,21 +91,45 @@ void TfrmNovarel::desisteDoPedido() {
 
 void TfrmNovarel::TimerRetornoTimer() {
     TimerRetorno.stop();
-    if (download.retornoPronto())
-        TrataRetorno();
-    else
+    // A search or a request yields to the event loop; the return waits
+    // until it is done, so it never empties a list being filled.
+    if (buscaEmCurso || pedidoEmCurso) {
         TimerRetorno.start();
+        return;
+    }
+    if (download.retornoPronto()) {
+        TrataRetorno();
+        return;
+    }
+    if (download.agenteEncerrado() && ++pollsAposAgente >= kPollsAposAgente) {
+        desisteDoRetorno();
+        return;
+    }
+    TimerRetorno.start();
+}
+
+void TfrmNovarel::desisteDoRetorno() {
+    // Nothing came back, so nothing is upgraded or stamped; the rows stay
+    // for another try.
+    voltaAoInicio();
+    dialogos::mostra(dialogos::Tipo::Erro,
+                     QStringLiteral("O agente de transferência terminou sem gravar o arquivo de "
+                                    "retorno:\n") +
+                         download.arquivoRetorno() +
+                         QStringLiteral("\n\nNenhum arquivo foi confirmado. A lista foi mantida "
+                                        "para uma nova tentativa."));
 }
 
 void TfrmNovarel::TrataRetorno() {
-    executaRelatandoErro([this] {
+    const bool concluido = executaRelatandoErro([this] {
         if (!frmRetorno)
             frmRetorno = new TfrmRetorno(this);
-        for (const QString& linha : download.retorno().linhas())
-            frmRetorno->mLog->appendPlainText(linha);
         download.apagaRetorno();
-        if (download.preparaAtualizacaoBanco())
-            ExecutaSQL();
+        // The viewer also says when files arrived but the upgrade they were
+        // for failed: the operator must not read "OK" as "upgraded".
+        const QString falhaBanco = download.preparaAtualizacaoBanco() ? ExecutaSQL() : QString();
+        for (const QString& linha : download.linhasRetorno(falhaBanco))
+            frmRetorno->mLog->appendPlainText(linha);
         // Nothing arrived: nothing to stamp.
         download.carimbaAtualizacao();
         delete frmAguarde;
@@ -106,14 +137,23 @@ void TfrmNovarel::TrataRetorno() {
         dialogos::executaModal(QStringLiteral("frmRetorno"), [] {
             return frmRetorno->exec() == QDialog::Accepted ? dialogos::mrOk : dialogos::mrCancel;
         });
-        delete frmRetorno;
-        frmRetorno = nullptr;
-        LimpaCampos();
     });
+    // The return file is gone either way: after an error (a stamp the
+    // registry or the database refused, already reported) the window goes
+    // back to idle instead of waiting under the wait window for ever.
+    delete frmRetorno;
+    frmRetorno = nullptr;
+    if (!concluido) {
+        delete frmAguarde;
+        frmAguarde = nullptr;
+    }
+    aguardandoRetorno = false;
+    LimpaCampos();
+    habilitaComandos(true);
 }
 
 void TfrmNovarel::b_SQLClick() {
-    if (buscaEmCurso)
+    if (ocupada())
         return;
     if (!frmSQL)
         frmSQL = new TfrmSQL(nucleo, lblRegistro, this);

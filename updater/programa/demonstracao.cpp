@@ -1,7 +1,7 @@
 // A guided run of Novarel for the sandbox demo, where nobody sits at the
 // screen: it opens the same main window as Novarel on a terminal, presses
-// "Buscar nova versão", ticks every row that needs no database upgrade,
-// presses "Donwload", answers the confirmation and the login as an
+// "Buscar nova versão", "Selecionar Todos" (the database rows too, so the
+// schema upgrade runs after the download), "Donwload", answers the confirmation and the login as an
 // operator would, waits for Tranzel's return and prints each step.
 //
 //   NovarelDemo TERMINAL NOVAREL_EXE [PASSWORD]
@@ -65,6 +65,8 @@ private:
         ultimo = modal;
         if (auto* caixa = qobject_cast<QMessageBox*>(modal)) {
             diz(QStringLiteral("message: ") + caixa->text());
+            if (!caixa->detailedText().isEmpty())
+                diz(QStringLiteral("  details: ") + caixa->detailedText());
             QAbstractButton* escolhido = caixa->buttons().value(0);
             for (QAbstractButton* b : caixa->buttons())
                 if (caixa->buttonRole(b) == QMessageBox::YesRole)
@@ -124,16 +126,17 @@ int main(int argc, char** argv) {
         diz(QStringLiteral("pressing \"Buscar nova versão\""));
         janela.b_Comparar->click();
         TabelaAtualizacao& tabela = janela.estado().cdAtualizacao;
+        diz(QStringLiteral("pressing \"Selecionar Todos\""));
+        janela.b_Checked->click();
         diz(QStringLiteral("%1 update row(s):").arg(tabela.RecordCount()));
         for (int recNo = 1; recNo <= tabela.RecordCount(); ++recNo) {
             const LinhaAtualizacao& l = tabela.linha(recNo);
-            // The database rows start the schema upgrade, which needs
-            // IBExpert's script tool; the demo leaves them out.
-            const bool marca = l.script() != QLatin1String("S");
-            tabela.defineChecked(recNo, marca ? QStringLiteral("S") : QStringLiteral("N"));
-            diz(QStringLiteral("  [%1] %2 | %3 | local %4 | online %5")
-                    .arg(marca ? QLatin1Char('x') : QLatin1Char(' '))
-                    .arg(l.modulo(), l.tipo(), l.local(), l.online()));
+            diz(QStringLiteral("  [%1] %2 | %3 | local %4 | online %5%6")
+                    .arg(l.checked() == QLatin1String("S") ? QLatin1Char('x') : QLatin1Char(' '))
+                    .arg(l.modulo(), l.tipo(), l.local(), l.online(),
+                         l.script() == QLatin1String("S")
+                             ? QStringLiteral(" (database upgrade after the download)")
+                             : QString()));
         }
         diz(QStringLiteral("pressing \"Donwload\""));
         janela.b_Sync->click();

@@ -6,7 +6,9 @@
 #include "datamodule.h"
 #include "datamoduleon.h"
 #include "dcomponent.h"
+#include "dialogos.h"
 #include "estado.h"
+#include "firebird/clientefb.h"
 #include "janelas/relatoerro.h"
 #include "janelas/untnovarel.h"
 #include "platform/instanciaunica.h"
@@ -34,27 +36,38 @@ void liberaContainers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The application's title: the name in the task bar and on message boxes.
+    const QString titulo = QStringLiteral("Atualizador de módulos online");
+    QCoreApplication::setApplicationName(titulo);
     // Before anything else, whatever the arguments: the database layers
-    // need the client library in the working folder.
+    // need the client library in the working folder. Novarel is a windowed
+    // program, so a failure is shown, not only written to standard error.
     QString erro;
     if (!garanteClienteFirebird(QDir::currentPath(), QStringLiteral(":/DLL/GDS32"), &erro)) {
+        const QString texto = QStringLiteral("Não foi possível gravar a biblioteca do Firebird "
+                                             "(gds32.dll) na pasta ") +
+                              QDir::toNativeSeparators(QDir::currentPath()) + QStringLiteral(".");
         std::fprintf(stderr, "Novarel: gds32.dll: %s\n", erro.toLocal8Bit().constData());
+        ui::instalaCaixasDeMensagem();
+        dialogos::mostra(dialogos::Tipo::Erro, texto, erro);
         return 1;
     }
+    // Nothing needs the client library before this point: it is loaded now,
+    // first from the working folder where it was just written. Without it
+    // Novarel still runs; the database backup reports what was looked for.
+    if (!firebird::carregaCliente({QDir::currentPath()}, &erro))
+        std::fprintf(stderr, "Novarel: %s\n", erro.toLocal8Bit().constData());
 
-    QApplication app(argc, argv);
     const QStringList argumentos = QCoreApplication::arguments();
     const QString terminal = argumentos.size() > 1 ? argumentos.at(1) : QString();
 
-    const QString titulo = QStringLiteral("Atualizador de módulos online");
     plataforma::InstanciaUnica instancia;
     if (!instancia.primeira(QStringLiteral("Novarel"), titulo))
         return 0;
     if (terminal.isEmpty())
         return 0;
 
-    // The application's title: the name in the task bar and on message boxes.
-    QCoreApplication::setApplicationName(titulo);
     ui::instalaCaixasDeMensagem();
 
     DM = new TDM;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QFileDevice;
+
+// Durable file replacement: what a shop keeps when the power fails or the
+// program is killed half way through putting a new file in place of an old
+// one. Windows and POSIX each have their branch.
+namespace tavik::plataforma {
+
+// Forces what was written to the open file onto the disk (fsync on POSIX,
+// FlushFileBuffers on Windows). False, with the reason in *erro, on failure.
+bool gravaNoDisco(QFileDevice& arquivo, QString* erro = nullptr);
+
+// Starts writing a just-written part of the open file to the disk without
+// waiting for it, so that the sync that follows has little left to do and a
+// large download goes to disk while it arrives (Linux; elsewhere nothing).
+void adiantaGravacao(QFileDevice& arquivo, std::int64_t inicio, std::int64_t tamanho);
+
+// Makes the folder's entries (a file created or renamed in it) durable. On
+// POSIX the folder itself is synced; Windows renames made here are written
+// through already, so there it does nothing. A file system that cannot sync
+// a folder is not an error.
+bool gravaPastaNoDisco(const QString& pastaNativa, QString* erro = nullptr);
+
+// The steps of substituiArquivo, for callers that need to know how far it
+// went (a test that stops the process at each one).
+enum class EtapaTroca { BackupFeito, AntesDaTroca, DepoisDaTroca };
+
+// Puts the complete file `novo` in the place of `destino`, both native paths
+// in the same folder. When `destino` exists and `backup` is not empty, the old
+// file is kept under `backup` (same folder). At every instant `destino` names
+// either the whole old file or the whole new one:
+// - Windows: ReplaceFileW, which replaces and keeps the backup in one step;
+//   a destination that is in use (a running program) is renamed to its
+//   backup first and the new file moved in right after;
+// - POSIX: the backup is a hard link of the old file (a copy where links are
+//   not possible), then `novo` is renamed over `destino` and the folder
+//   synced.
+// A backup that cannot be made does not stop the replacement (*semBackup is
+// set then). False, with the reason in *erro, when the new file could not be
+// put in place; the old file is then still at `destino`.
+bool substituiArquivo(const QString& novo, const QString& destino, const QString& backup,
+                      QString* erro = nullptr, bool* semBackup = nullptr,
+                      const std::function<void(EtapaTroca)>& aCadaEtapa = {});
+
+// The permissions a downloaded file gets before it takes the place of
+// `destino`: an existing destination's own; for a new file, readable by all
+// and writable by its owner, and executable when its name ends in ".exe" (any
+// case), so that a downloaded program can be started. Windows keeps its
+// attributes through the replacement, so there it does nothing.
+void defineModoDoNovo(const QString& novo, const QString& destino);
+
+} // namespace tavik::plataforma

@@ -1,0 +1,287 @@
+// What a shop keeps when the power fails, the program is killed or the link
+// drops in the middle of a download: the destination is always one whole
+// file, nothing piles up beside it, and a broken download resumes where it
+// stopped, byte for byte, against both of the sandbox's FTP servers.
+#include "apoio_agente.h"
+#include "execucao_avulsa.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+using namespace tavik;
+using namespace tavik::agente;
+using namespace tavik::teste;
+
+namespace {
+
+constexpr qint64 Corte = 2560 * 1024; // where the relay drops the link
+const QByteArray Velho("programa antigo");
+
+// Files beside the destination that are neither it nor one of its backups.
+QStringList sobras(const QString& pasta) {
+    QStringList r;
+    const QRegularExpression backup(QStringLiteral("^Grande_bkp\\d{14}(_\\d+)?\\.exe$"));
+    for (const QString& nome : QDir(pasta).entryList(QDir::Files | QDir::Hidden))
+        if (nome != QLatin1String("Grande.exe") && !backup.match(nome).hasMatch())
+            r << nome;
+    return r;
+}
+
+QList<QByteArray> backups(const QString& pasta) {
+    QList<QByteArray> r;
+    for (const QString& nome : QDir(pasta).entryList({QStringLiteral("Grande_bkp*")}, QDir::Files))
+        r << leArquivo(QDir(pasta).filePath(nome));
+    return r;
+}
+
+const char* nomeEtapa(EtapaDownload e) {
+    switch (e) {
+    case EtapaDownload::TemporarioCompleto:
+        return "TemporarioCompleto";
+    case EtapaDownload::BackupFeito:
+        return "BackupFeito";
+    case EtapaDownload::AntesDaTroca:
+        return "AntesDaTroca";
+    case EtapaDownload::DepoisDaTroca:
+        return "DepoisDaTroca";
+    }
+    return "?";
+}
+
+struct Parada {
+    EtapaDownload etapa;
+    bool novoNoDestino; // what the destination holds after the kill
+};
+
+void PrintTo(const Parada& p, std::ostream* saida) {
+    *saida << nomeEtapa(p.etapa);
+}
+
+class PontosDeParada : public ::testing::TestWithParam<Parada> {};
+
+} // namespace
+
+// The process is killed (SIGKILL, nothing runs after it) at each step of
+// putting a complete download in place; the destination is then one whole
+// file, old or new, and the next run ends "OK" with no leftovers.
+TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("parada"));
+    const QByteArray novo = conteudoDeTeste(2 * 1024 * 1024 + 17, 'n');
+    s.poe(r + "/Grande.exe", novo);
+    QTemporaryDir pasta;
+    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
+    gravaArquivo(destino, Velho);
+
+    ExecucaoAvulsa e;
+    e.pacote({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s);
+    const EtapaDownload alvo = GetParam().etapa;
+    EXPECT_EXIT(
+        {
+            e.t.aCadaEtapa = [alvo](EtapaDownload etapa) {
+                if (etapa == alvo)
+                    ::raise(SIGKILL);
+            };
+            e.t.Processo();
+            ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    EXPECT_EQ(leArquivo(destino), GetParam().novoNoDestino ? novo : Velho);
+    EXPECT_TRUE(QFileInfo::exists(e.t.PathPacotes + "/p.ini")) << "the package was not answered";
+
+    EXPECT_EQ(e.roda(), QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
+        << e.painel.textos().join('\n').toStdString();
+    EXPECT_EQ(leArquivo(destino), novo);
+    EXPECT_EQ(sobras(pasta.path()), QStringList());
+    const QList<QByteArray> copias = backups(pasta.path());
+    EXPECT_TRUE(copias.contains(Velho)) << "the old program is kept";
+    for (const QByteArray& c : copias)
+        EXPECT_TRUE(c == Velho || c == novo) << "a backup is a whole file";
+    EXPECT_FALSE(QFileInfo::exists(e.t.PathPacotes + "/p.ini"));
+    if (alvo == EtapaDownload::TemporarioCompleto) {
+        // The complete part is put in place without fetching it again.
+        EXPECT_TRUE(
+            e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2048 Kb)")))
+            << e.painel.textos().join('\n').toStdString();
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, 0);
+    }
+    QDir(s.local(r)).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapas, PontosDeParada,
+                         ::testing::Values(Parada{EtapaDownload::TemporarioCompleto, false},
+                                           Parada{EtapaDownload::BackupFeito, false},
+                                           Parada{EtapaDownload::AntesDaTroca, false},
+                                           Parada{EtapaDownload::DepoisDaTroca, true}),
+                         [](const auto& info) { return std::string(nomeEtapa(info.param.etapa)); });
+
+namespace {
+
+struct Servidor {
+    const char* prefixo;
+    const char* nome;
+};
+
+void PrintTo(const Servidor& s, std::ostream* saida) {
+    *saida << s.nome;
+}
+
+class Retomada : public ::testing::TestWithParam<Servidor> {
+protected:
+    void SetUp() override {
+        s = ServidorFtp::doSandbox(GetParam().prefixo, QString::fromUtf8(GetParam().nome));
+        ASSERT_FALSE(s.host.isEmpty());
+        r = s.pastaRemota(QStringLiteral("retomada"));
+        destino = pasta.filePath(QStringLiteral("Grande.exe"));
+        gravaArquivo(destino, Velho);
+    }
+    void TearDown() override { QDir(s.local(r)).removeRecursively(); }
+
+    // The first run, whose link drops at Corte bytes: the file fails, the
+    // old one stays, and what arrived is kept beside it.
+    void primeiraExecucaoCortada(ExecucaoAvulsa& e, const ServidorFtp& peloRelay,
+                                 const QByteArray& publicado) {
+        EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, peloRelay),
+                  QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
+        EXPECT_EQ(leArquivo(destino), Velho);
+        const QByteArray parte = leArquivo(destino + ".tranzel.parcial");
+        EXPECT_EQ(parte.size(), Corte);
+        EXPECT_TRUE(publicado.startsWith(parte));
+        EXPECT_TRUE(QFileInfo::exists(destino + ".tranzel.info"));
+    }
+
+    ServidorFtp s;
+    QString r;
+    QTemporaryDir pasta;
+    QString destino;
+};
+
+} // namespace
+
+TEST_P(Retomada, ABrokenDownloadResumesByteIdentical) {
+    const QByteArray publicado = conteudoDeTeste(6 * 1024 * 1024 + 123, 'r');
+    s.poe(r + "/Grande.exe", publicado);
+    RelayCorte relay(s, Corte);
+    ASSERT_FALSE(relay.servidor().host.isEmpty());
+    ExecucaoAvulsa e;
+    primeiraExecucaoCortada(e, relay.servidor(), publicado);
+
+    // The same package again, as the updater would send it.
+    EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
+              QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
+        << e.painel.textos().join('\n').toStdString();
+    EXPECT_EQ(leArquivo(destino), publicado);
+    EXPECT_TRUE(e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2560 Kb)")))
+        << e.painel.textos().join('\n').toStdString();
+    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - Corte);
+    EXPECT_EQ(e.painel.posicao, publicado.size()) << "the bar counts the whole file";
+    EXPECT_EQ(sobras(pasta.path()), QStringList());
+    EXPECT_EQ(backups(pasta.path()), QList<QByteArray>{Velho});
+}
+
+// The part is of another file once the published one changed: the next run
+// starts from the beginning.
+TEST_P(Retomada, AChangedRemoteFileStartsOver) {
+    struct Caso {
+        const char* nome;
+        qsizetype tamanho;
+        bool outraData;
+    };
+    const qsizetype tamanho = 4 * 1024 * 1024;
+    for (const Caso& c : {Caso{"another size", tamanho + 1, false},
+                          Caso{"same size, another time", tamanho, true}}) {
+        SCOPED_TRACE(c.nome);
+        const QByteArray publicado = conteudoDeTeste(tamanho, 'a');
+        s.poe(r + "/Grande.exe", publicado);
+        RelayCorte relay(s, Corte);
+        ExecucaoAvulsa e;
+        primeiraExecucaoCortada(e, relay.servidor(), publicado);
+
+        const QByteArray novo = conteudoDeTeste(c.tamanho, 'b');
+        s.poe(r + "/Grande.exe", novo);
+        if (c.outraData) {
+            QFile f(s.local(r + "/Grande.exe"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
+                                      QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
+                  QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
+            << e.painel.textos().join('\n').toStdString();
+        EXPECT_EQ(leArquivo(destino), novo);
+        EXPECT_TRUE(e.painel.textos().filter(QStringLiteral("Retomando")).isEmpty());
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, c.tamanho);
+        EXPECT_EQ(sobras(pasta.path()), QStringList());
+        gravaArquivo(destino, Velho);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, Retomada,
+                         ::testing::Values(Servidor{"TAVIK_FTP", "pyftpdlib"},
+                                           Servidor{"TAVIK_FTP2", "vsftpd"}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// A server that cannot continue a file: the next run fetches it whole.
+TEST(RetomadaSemRest, AServerThatRefusesRestStartsOver) {
+    ServidorPrivado::Opcoes opcoes;
+    opcoes.semRest = true;
+    ServidorPrivado privado(opcoes);
+    const ServidorFtp s = privado.servidor();
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = QStringLiteral("/www/arquivos/atualizacao");
+    const QByteArray publicado = conteudoDeTeste(3 * 1024 * 1024 + 5, 's');
+    s.poe(r + "/Grande.exe", publicado);
+    QTemporaryDir pasta;
+    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
+    RelayCorte relay(s, Corte);
+    ExecucaoAvulsa e;
+    EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
+              QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(destino + ".tranzel.parcial"));
+
+    EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
+              QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
+        << e.painel.textos().join('\n').toStdString();
+    EXPECT_EQ(leArquivo(destino), publicado);
+    const QStringList log = e.painel.textos();
+    EXPECT_TRUE(log.contains(QStringLiteral("Retomando download: Grande (2560 Kb)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("O servidor não retoma downloads; recomeçando: Grande")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size());
+    EXPECT_EQ(sobras(pasta.path()), QStringList());
+}
+
+// Temporary files of earlier versions of the agent beside a destination go
+// when that destination is next handled; nothing else there is touched.
+TEST(Sobras, OldTemporaryFilesGoOtherFilesStay) {
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("sobras"));
+    s.poe(r + "/Grande.exe", "novo");
+    QTemporaryDir pasta;
+    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
+    for (const char* nome : {"Grande.exe.aB3xYz.parcial", "Grande.exe.Q1w2E3.parcial"})
+        gravaArquivo(pasta.filePath(QString::fromLatin1(nome)), "resto");
+    const QStringList alheios{"Grande.exe.parcial", "Grande.exe.abc.parcial",
+                              "Outro.exe.aB3xYz.parcial", "Grande.exe.bak"};
+    for (const QString& nome : alheios)
+        gravaArquivo(pasta.filePath(nome), "alheio");
+    // A part whose description is gone cannot be resumed: it goes too.
+    gravaArquivo(destino + ".tranzel.parcial", "parte sem descrição");
+    ExecucaoAvulsa e;
+    EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s),
+              QStringLiteral("[Grande]\r\nstatus=OK\r\n"));
+    QStringList esperados = alheios;
+    esperados << QStringLiteral("Grande.exe");
+    esperados.sort();
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files, QDir::Name), esperados);
+    QDir(s.local(r)).removeRecursively();
+}
