@@ -39,6 +39,11 @@ void Tdc::LeConfiguracao() {
         ConfSenha = ini.leTexto(secao, QStringLiteral("conf_senha"),
                                 ini.leTexto(segredos, QStringLiteral("conf_senha")));
         ConfPorta = ini.leTexto(secao, QStringLiteral("conf_porta"), QStringLiteral("0"));
+        // A limit of 0 or less would mean waiting for ever: the default then.
+        const int conexao = ini.leInteiro(secao, QStringLiteral("conf_tempoconexao"), 15);
+        const int leitura = ini.leInteiro(secao, QStringLiteral("conf_tempoleitura"), 60);
+        ConfTempoConexao = conexao > 0 ? conexao : 15;
+        ConfTempoLeitura = leitura > 0 ? leitura : 60;
     }
 
     ConfUsuario = DecifraConfig(ConfUsuario);

@@ -2,7 +2,16 @@
 
 #include "banco/erro.h"
 
+#include "estado.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace tavik {
 
@@ -51,8 +60,15 @@ void Conexao::conecta() {
     banco.setPassword(senha);
     banco.setPort(porta > 0 ? porta : -1);
     if (!banco.isValid())
-        throw ErroBanco(QStringLiteral("Driver de banco de dados não disponível para %1")
-                            .arg(provedorAtual));
+        throw ErroBanco(
+            QStringLiteral("Driver de banco de dados não disponível para %1").arg(provedorAtual));
+    if (falaMySql(provedorAtual))
+        banco.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                               "MYSQL_OPT_READ_TIMEOUT=%2;"
+                                               "MYSQL_OPT_WRITE_TIMEOUT=%2")
+                                    .arg(ConfTempoConexao)
+                                    .arg(ConfTempoLeitura));
+    sondaServidor();
     if (!banco.open()) {
         const QString texto = banco.lastError().text();
         banco.close();
@@ -60,12 +76,71 @@ void Conexao::conecta() {
     }
 }
 
+QString Conexao::servidor() const {
+    if (porta > 0)
+        return host + QLatin1Char(':') + QString::number(porta);
+    return host.isEmpty() ? QStringLiteral("local") : host;
+}
+
+void Conexao::sondaServidor() {
+    // A server that takes the connection and then says nothing would hold
+    // the program (and its window) for minutes: the first contact is made
+    // by a connection of its own on another thread, bounded, while the
+    // window keeps painting. Only a server that answered gets the real one.
+    struct Sonda {
+        std::atomic<bool> terminou{false};
+        QString erro;
+    };
+    auto sonda = std::make_shared<Sonda>();
+    static std::atomic<int> sondas{0};
+    const QString driver = banco.driverName();
+    const QString nome = nomeConexao + QStringLiteral("-sonda%1").arg(++sondas);
+    const QString h = host, d = database, u = usuario, s = senha, opcoes = banco.connectOptions();
+    const int p = porta > 0 ? porta : -1;
+    std::thread([sonda, driver, nome, h, d, u, s, opcoes, p] {
+        auto* b = new QSqlDatabase(QSqlDatabase::addDatabase(driver, nome));
+        b->setHostName(h);
+        b->setDatabaseName(d);
+        b->setUserName(u);
+        b->setPassword(s);
+        b->setPort(p);
+        b->setConnectOptions(opcoes);
+        if (!b->open())
+            sonda->erro = b->lastError().text();
+        b->close();
+        sonda->terminou = true;
+        // A probe still waiting when the program ends must not touch the
+        // list of connections the program has already taken down.
+        if (!QCoreApplication::instance())
+            return;
+        delete b;
+        QSqlDatabase::removeDatabase(nome);
+    }).detach();
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const qint64 limite = qint64(ConfTempoConexao) * 1000;
+    while (!sonda->terminou && relogio.elapsed() < limite) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A driver that gave up on its own at the limit is a server that did
+    // not answer as well.
+    if (!sonda->terminou || (!sonda->erro.isEmpty() && relogio.elapsed() >= limite - 1000))
+        throw ErroBanco(QStringLiteral("O servidor %1 não respondeu em %2 segundos.")
+                            .arg(servidor())
+                            .arg(ConfTempoConexao));
+}
+
 void Conexao::desconecta() {
     if (banco.isOpen())
         banco.close();
 }
 
-bool Conexao::conectado() const { return banco.isOpen(); }
+bool Conexao::conectado() const {
+    return banco.isOpen();
+}
 
 QSqlDatabase& Conexao::garanteConexao() {
     if (!banco.isOpen()) {

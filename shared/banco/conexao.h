@@ -38,7 +38,13 @@ public:
 
     static bool falaMySql(const QString& provedor);
 
+    // The server as messages name it ("host" or "host:port").
+    QString servidor() const;
+
 private:
+    // Raises ErroBanco when the server does not answer within the
+    // installation's connection limit.
+    void sondaServidor();
     QString nomeConexao;
     QString provedorAtual;
     QSqlDatabase banco;
