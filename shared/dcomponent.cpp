@@ -6,6 +6,7 @@
 #include "platform/plataforma.h"
 #include "segredos.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavik {
@@ -18,7 +19,9 @@ void Tdc::LeConfiguracao() {
     const QString caminho = QStringLiteral("\\Tavik_Sistemas\\") + QStringLiteral("config.ini");
     const QString nativo = plataforma::caminhoLocal(caminho);
     if (!QFileInfo(nativo).isFile()) {
-        dialogos::mensagem(QStringLiteral("Não encontrado arquivo Config.ini"));
+        // Where it was looked for is what the support desk asks first.
+        dialogos::mensagem(QStringLiteral("Não encontrado arquivo Config.ini\n\nProcurado em: ") +
+                           QDir::toNativeSeparators(QFileInfo(nativo).absoluteFilePath()));
         pedeTerminacao();
         return;
     }

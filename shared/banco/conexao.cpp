@@ -72,8 +72,32 @@ void Conexao::conecta() {
     if (!banco.open()) {
         const QString texto = banco.lastError().text();
         banco.close();
-        throw ErroBanco(texto);
+        throw ErroBanco(explicaRecusa(texto), texto);
     }
+}
+
+QString Conexao::explicaRecusa(const QString& textoDriver) const {
+    // The driver's words stay as the details; the operator and the support
+    // desk first read what failed, on which server.
+    const QString t = textoDriver.toLower();
+    QString oque;
+    // MySQL answers so for a database that is missing or not the user's.
+    if (t.contains(QStringLiteral("access denied")) && t.contains(QStringLiteral("to database")))
+        oque = QStringLiteral("o usuário não tem acesso ao banco de dados %1, ou ele não existe")
+                   .arg(database);
+    else if (t.contains(QStringLiteral("password")) ||
+             t.contains(QStringLiteral("access denied")) || t.contains(QStringLiteral("user name")))
+        oque = QStringLiteral("usuário ou senha recusados pelo servidor");
+    else if (t.contains(QStringLiteral("unknown database")) ||
+             t.contains(QStringLiteral("i/o error")) || t.contains(QStringLiteral("no such file")))
+        oque = QStringLiteral("o banco de dados %1 não foi encontrado no servidor").arg(database);
+    else if (t.contains(QStringLiteral("network")) || t.contains(QStringLiteral("connect")) ||
+             t.contains(QStringLiteral("host")))
+        oque = QStringLiteral("o servidor não foi alcançado pela rede");
+    else
+        oque = QStringLiteral("o servidor recusou a conexão");
+    return QStringLiteral("Não foi possível conectar ao banco de dados em %1: %2.")
+        .arg(servidor(), oque);
 }
 
 QString Conexao::servidor() const {

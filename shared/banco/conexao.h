@@ -40,6 +40,9 @@ public:
 
     // The server as messages name it ("host" or "host:port").
     QString servidor() const;
+    // A refusal in the system's words (login, file, network), for the
+    // driver's text.
+    QString explicaRecusa(const QString& textoDriver) const;
 
 private:
     // Raises ErroBanco when the server does not answer within the

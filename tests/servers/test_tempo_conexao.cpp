@@ -108,4 +108,70 @@ TEST_F(AmbienteServidores, ARefusalIsNotATimeoutAndAnAnswerIsNotHeldUp) {
     EXPECT_LT(tempo.elapsed(), 3000);
 }
 
+// A refusal leads with what failed and where; the driver's words follow as
+// the details.
+struct CasoRecusa {
+    const char* nome;
+    bool mySql;
+    const char* senha; // null: the sandbox's
+    const char* banco; // null: the sandbox's
+    bool portaFechada;
+    const char* esperado; // what the message says failed
+};
+
+void PrintTo(const CasoRecusa& c, std::ostream* saida) {
+    *saida << c.nome;
+}
+
+class Recusa : public AmbienteServidores, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(Recusa, LeadsWithWhatFailedOnWhichServer) {
+    const CasoRecusa& c = GetParam();
+    Conexao conexao(QStringLiteral("recusa"),
+                    c.mySql ? QStringLiteral("MySQL") : QStringLiteral("firebird-2.1"));
+    QTcpServer livre;
+    ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+    const quint16 fechada = livre.serverPort();
+    livre.close();
+    if (c.mySql) {
+        conexao.host = variavel("TAVIK_MY_HOST");
+        conexao.porta = c.portaFechada ? fechada : variavel("TAVIK_MY_PORT").toInt();
+        conexao.database = c.banco ? QString::fromLatin1(c.banco) : variavel("TAVIK_MY_DATABASE");
+        conexao.usuario = variavel("TAVIK_MY_USER");
+        conexao.senha = c.senha ? QString::fromLatin1(c.senha) : variavel("TAVIK_MY_PASSWORD");
+    } else {
+        conexao.host = c.portaFechada ? QStringLiteral("127.0.0.1/%1").arg(fechada)
+                                      : variavel("TAVIK_FB_HOST");
+        conexao.database = c.banco ? QString::fromLatin1(c.banco) : variavel("TAVIK_FB_DATABASE");
+        conexao.usuario = variavel("TAVIK_FB_USER");
+        conexao.senha = c.senha ? QString::fromLatin1(c.senha) : variavel("TAVIK_FB_PASSWORD");
+    }
+    try {
+        conexao.conecta();
+        ADD_FAILURE() << "connected";
+    } catch (const ErroBanco& erro) {
+        EXPECT_TRUE(erro.mensagem().startsWith(
+            QStringLiteral("Não foi possível conectar ao banco de dados em ") + conexao.servidor() +
+            QStringLiteral(": ")))
+            << erro.mensagem().toStdString();
+        EXPECT_TRUE(erro.mensagem().contains(QString::fromUtf8(c.esperado)))
+            << erro.mensagem().toStdString() << " / " << erro.detalhe().toStdString();
+        EXPECT_FALSE(erro.detalhe().isEmpty());
+        EXPECT_FALSE(erro.mensagem().contains(conexao.senha));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Recusa,
+    ::testing::Values(
+        CasoRecusa{"mysql_password", true, "errada", nullptr, false, "usuário ou senha"},
+        CasoRecusa{"mysql_database", true, nullptr, "nao_existe", false,
+                   "acesso ao banco de dados nao_existe"},
+        CasoRecusa{"mysql_network", true, nullptr, nullptr, true, "não foi alcançado pela rede"},
+        CasoRecusa{"firebird_password", false, "errada", nullptr, false, "usuário ou senha"},
+        CasoRecusa{"firebird_file", false, nullptr, "/nao/existe.fdb", false, "não foi encontrado"},
+        CasoRecusa{"firebird_network", false, nullptr, nullptr, true,
+                   "não foi alcançado pela rede"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 } // namespace

@@ -12,7 +12,7 @@ bool executaRelatandoErro(const std::function<void()>& comando) {
         comando();
         return true;
     } catch (const ErroBanco& erro) {
-        dialogos::mostra(dialogos::Tipo::Erro, erro.mensagem());
+        dialogos::mostra(dialogos::Tipo::Erro, erro.mensagem(), erro.detalhe());
     } catch (const std::exception& erro) {
         dialogos::mostra(dialogos::Tipo::Erro, QString::fromLocal8Bit(erro.what()));
     }
