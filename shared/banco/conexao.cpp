@@ -68,7 +68,17 @@ void Conexao::conecta() {
                                                "MYSQL_OPT_WRITE_TIMEOUT=%2")
                                     .arg(ConfTempoConexao)
                                     .arg(ConfTempoLeitura));
-    sondaServidor();
+    // A routine that swallowed the timeout and a statement that connects
+    // again right after it would make the operator wait twice.
+    if (tempoEsgotado.isValid() && tempoEsgotado.elapsed() < qint64(ConfTempoConexao) * 1000)
+        throw ErroBanco(mensagemTempoEsgotado());
+    tempoEsgotado.invalidate();
+    try {
+        sondaServidor();
+    } catch (const ErroBanco&) {
+        tempoEsgotado.start();
+        throw;
+    }
     if (!banco.open()) {
         const QString texto = banco.lastError().text();
         banco.close();
@@ -152,9 +162,13 @@ void Conexao::sondaServidor() {
     // A driver that gave up on its own at the limit is a server that did
     // not answer as well.
     if (!sonda->terminou || (!sonda->erro.isEmpty() && relogio.elapsed() >= limite - 1000))
-        throw ErroBanco(QStringLiteral("O servidor %1 não respondeu em %2 segundos.")
-                            .arg(servidor())
-                            .arg(ConfTempoConexao));
+        throw ErroBanco(mensagemTempoEsgotado());
+}
+
+QString Conexao::mensagemTempoEsgotado() const {
+    return QStringLiteral("O servidor %1 não respondeu em %2 segundos.")
+        .arg(servidor())
+        .arg(ConfTempoConexao);
 }
 
 void Conexao::desconecta() {

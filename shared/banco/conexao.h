@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -48,6 +49,9 @@ private:
     // Raises ErroBanco when the server does not answer within the
     // installation's connection limit.
     void sondaServidor();
+    QString mensagemTempoEsgotado() const;
+    // When the last connection gave up on a silent server.
+    QElapsedTimer tempoEsgotado;
     QString nomeConexao;
     QString provedorAtual;
     QSqlDatabase banco;

@@ -67,6 +67,12 @@ TEST_P(ServidorMudo, GivesUpAtTheLimitWithItsOwnMessage) {
     // The window's timers kept running while the connection waited.
     EXPECT_GE(batidas, 20);
     EXPECT_FALSE(conexao.conectado());
+    // A statement that connects again right away (the routines that open
+    // connections swallow their errors) does not make the operator wait
+    // a second time.
+    tempo.restart();
+    EXPECT_THROW(conexao.garanteConexao(), ErroBanco);
+    EXPECT_LT(tempo.elapsed(), 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servidores, ServidorMudo,
