@@ -155,9 +155,11 @@ void Conexao::sondaServidor() {
     relogio.start();
     const qint64 limite = qint64(ConfTempoConexao) * 1000;
     while (!sonda->terminou && relogio.elapsed() < limite) {
-        if (QCoreApplication::instance())
+        // A server that answers does so in a moment: only a slow one lets
+        // the window's own events run in the middle of the caller's work.
+        if (relogio.elapsed() > 1000 && QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(relogio.elapsed() > 1000 ? 20 : 2));
     }
     // A driver that gave up on its own at the limit is a server that did
     // not answer as well.

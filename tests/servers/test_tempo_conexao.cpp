@@ -64,8 +64,8 @@ TEST_P(ServidorMudo, GivesUpAtTheLimitWithItsOwnMessage) {
     }
     EXPECT_GE(tempo.elapsed(), 1800);
     EXPECT_LT(tempo.elapsed(), 4000);
-    // The window's timers kept running while the connection waited.
-    EXPECT_GE(batidas, 20);
+    // The window's timers kept running once the wait went past a moment.
+    EXPECT_GE(batidas, 10);
     EXPECT_FALSE(conexao.conectado());
     // A statement that connects again right away (the routines that open
     // connections swallow their errors) does not make the operator wait

@@ -327,15 +327,28 @@ TEST_F(PedidoNaJanela, APollTakesOnlyACompleteReturnThenShowsItStampsAndResets) 
     gravaArquivo(retorno(), "[Caixa]\r\nstatus=OK\r\n[IBEScript | Tools]\r\nstatus=ERROR\r\n");
     QStringList linhas;
     bool timerDuranteVisor = true;
-    QTimer::singleShot(0, janela.get(), [&] {
-        if (!frmRetorno) {
+    // Acts once the viewer is up (the stamps' connections let the window's
+    // events run before it shows).
+    QTimer olha;
+    olha.setInterval(20);
+    QElapsedTimer desde;
+    desde.start();
+    QObject::connect(&olha, &QTimer::timeout, janela.get(), [&] {
+        if (desde.elapsed() > 20000) {
+            olha.stop();
             ADD_FAILURE() << "no return viewer";
+            if (frmRetorno)
+                frmRetorno->reject();
             return;
         }
+        if (!frmRetorno || !frmRetorno->isVisible())
+            return;
+        olha.stop();
         timerDuranteVisor = janela->TimerRetorno.isActive();
         linhas = frmRetorno->mLog->toPlainText().split('\n');
         frmRetorno->b_Fechar->click();
     });
+    olha.start();
     janela->TimerRetornoTimer();
     EXPECT_EQ(linhas, (QStringList{"Caixa: OK", "IBEScript | Tools: ERROR"}));
     EXPECT_FALSE(timerDuranteVisor);
@@ -432,17 +445,31 @@ protected:
     // Opens the catalogue and runs `acao` on it while it is shown.
     void abreCatalogo(const std::function<void(TfrmSQL&)>& acao) {
         bool visto = false;
-        QTimer::singleShot(0, janela.get(), [&] {
-            visto = true;
-            if (!frmSQL) {
-                ADD_FAILURE() << "no catalogue window";
+        // Acts once the catalogue has been read: the registry's connection
+        // lets the window's events run while it waits.
+        QTimer olha;
+        olha.setInterval(20);
+        QElapsedTimer desde;
+        desde.start();
+        QObject::connect(&olha, &QTimer::timeout, janela.get(), [&] {
+            if (!visto && desde.elapsed() > 20000) {
+                visto = true;
+                olha.stop();
+                ADD_FAILURE() << "the catalogue was not read";
+                if (frmSQL)
+                    frmSQL->reject();
                 return;
             }
+            if (visto || !frmSQL || !frmSQL->carregado())
+                return;
+            visto = true;
+            olha.stop();
             TfrmSQL& catalogo = *frmSQL;
             acao(catalogo);
             if (frmSQL && frmSQL->isVisible())
                 frmSQL->b_Fechar->click();
         });
+        olha.start();
         janela->b_SQL->click();
         EXPECT_TRUE(visto);
         EXPECT_EQ(frmSQL, nullptr);

@@ -94,6 +94,7 @@ void TfrmSQL::showEvent(QShowEvent* evento) {
 }
 
 void TfrmSQL::FormShow() {
+    catalogoLido = false;
     dsSQL->esvazia();
     // A registry that cannot be read leaves the catalogue empty; its error
     // goes to the error report.
@@ -101,6 +102,7 @@ void TfrmSQL::FormShow() {
     if (dsSQL->rowCount() > 0)
         Grid->setCurrentIndex(dsSQL->index(0, 0));
     lblRegistro->setText(textoContadorCatalogo(dsSQL->rowCount()));
+    catalogoLido = true;
 }
 
 void TfrmSQL::GridDblClick() {

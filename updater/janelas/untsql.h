@@ -36,6 +36,9 @@ public:
     QToolButton* b_Fechar;
 
     void FormShow();
+    // The catalogue has been read (the connection lets the window paint
+    // while it waits, so other events can come first).
+    bool carregado() const { return catalogoLido; }
     void GridDblClick();
     QVariant GridGetCellProps(int recNo) const;
     void b_FecharClick();
@@ -47,6 +50,7 @@ protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
+    bool catalogoLido = false;
     EstadoNovarel& estado;
     QLabel* contadorPrincipal;
 };
