@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "erro.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -332,6 +333,44 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
         eventos->FTPWorkEnd(modo);
         eventos->FTPStatus(StatusFtp::Pronto, {});
     }
+}
+
+QByteArray ClienteFtp::GetPequeno(const QString& caminhoRemoto, qint64 limite) {
+    if (!curl)
+        throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
+    QByteArray conteudo;
+    QBuffer buffer(&conteudo);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray endereco = url(caminhoRemoto);
+    curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    destinoGet = &buffer;
+    gravadosGet = 0;
+    inicioGet = 0;
+    aCadaTrecho = [limite](std::int64_t gravados) { return gravados <= limite; };
+    emTransferencia = false;
+    auto desfaz = [this] {
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        destinoGet = nullptr;
+        aCadaTrecho = nullptr;
+    };
+    try {
+        executa(caminhoRemoto);
+    } catch (const ErroFtp&) {
+        desfaz();
+        // Too long: the caller sees the size and refuses it.
+        if (conteudo.size() > limite)
+            return conteudo;
+        throw;
+    } catch (...) {
+        desfaz();
+        throw;
+    }
+    desfaz();
+    return conteudo;
 }
 
 void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) {

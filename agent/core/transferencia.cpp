@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <curl/curl.h>
 
 namespace tavik::agente {
 
@@ -30,6 +31,14 @@ QString nativo(const QString& caminhoSistema) {
     return plataforma::caminhoLocal(caminhoSistema);
 }
 
+// The published file's own name: what follows the last "/" of its remote
+// path (or "\", for a package written with Windows separators).
+QString nomeRemoto(const QString& origem) {
+    const qsizetype barra =
+        std::max(origem.lastIndexOf(QLatin1Char('/')), origem.lastIndexOf(QLatin1Char('\\')));
+    return origem.mid(barra + 1);
+}
+
 } // namespace
 
 Transferencia::Transferencia(PainelTranzel* painel) : painel(painel) {
@@ -43,6 +52,11 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     LimiteSemDados = parametros.LimiteSemDados;
     ManterBackups = parametros.ManterBackups;
     LimiteConexao = parametros.LimiteConexao;
+    // A key that is set but unreadable still demands signatures: the shop
+    // asked for them, and no file passes until the key is mended.
+    ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
+    ChavesInvalidas.clear();
+    ChavesPublicas = LeChavesPublicas(parametros.ChavePublica, &ChavesInvalidas);
 }
 
 // ------------------------------------------------------------ window state
@@ -146,6 +160,8 @@ QString Transferencia::textoProcesso(int arquivos, const QString& pacote) {
 void Transferencia::Processo() {
     sobras.esquece();
     try {
+        for (const QString& chave : ChavesInvalidas)
+            Log(QStringLiteral("Chave pública inválida: ") + chave);
         if (!ListaPacotes()) {
             // The window has no close button and nothing would ever happen:
             // the run ends, and its log is kept whatever salvarlog says, so
@@ -332,6 +348,12 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
         throw ErroAgente(QStringLiteral("O destino é um diretório, não um arquivo: [") +
                          arquivo.destino + QLatin1Char(']'));
 
+    // A missing or foreign signature fails the entry before anything is
+    // fetched or touched here.
+    std::optional<AssinaturaConferida> assinatura;
+    if (ExigeAssinatura)
+        assinatura = buscaAssinatura(arquivo);
+
     // The file arrives under a name of its own beside its destination; only
     // a complete transfer takes the destination's place, so a broken one
     // leaves the old file as it was (see parcial.h).
@@ -418,6 +440,18 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
         }
         throw;
     }
+    if (assinatura) {
+        if (!ConfereArquivo(dados, assinatura->assinatura, assinatura->chave,
+                            [this] { processaEventos(); })) {
+            // Nothing of a file that is not the vendor's stays, not even for
+            // a resume.
+            dados.close();
+            QFile::remove(caminhoDados);
+            QFile::remove(caminhoInfo);
+            throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
+        }
+        Log(QStringLiteral("Assinatura verificada: ") + arquivo.nome);
+    }
     // A run stopped from here on finds a complete part to put in place.
     if (retomavel)
         anota(dados.size());
@@ -456,6 +490,34 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     QFile::remove(caminhoInfo);
     if (!caminhoBackup.isEmpty())
         removeBackupsExcedentes(pastaNativa, nomeArquivo);
+}
+
+Transferencia::AssinaturaConferida Transferencia::buscaAssinatura(const RegistroArquivo& arquivo) {
+    // A signature file is four short lines; anything much longer is not one.
+    constexpr qint64 TamanhoMaximo = 64 * 1024;
+    QByteArray texto;
+    try {
+        texto = FTP.GetPequeno(arquivo.origem + QStringLiteral(".minisig"), TamanhoMaximo);
+    } catch (const ErroFtp& e) {
+        if (e.codigo == CURLE_REMOTE_FILE_NOT_FOUND)
+            throw ErroAgente(QStringLiteral("Assinatura ausente: ") + arquivo.nome);
+        throw;
+    }
+    const std::optional<AssinaturaMinisign> lida =
+        texto.size() <= TamanhoMaximo ? LeAssinatura(texto) : std::nullopt;
+    if (!lida)
+        throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
+    AssinaturaConferida conferida{*lida, {}};
+    switch (
+        ConfereAssinatura(*lida, ChavesPublicas, nomeRemoto(arquivo.origem), &conferida.chave)) {
+    case ResultadoAssinatura::Valida:
+        return conferida;
+    case ResultadoAssinatura::DeOutroArquivo:
+        throw ErroAgente(QStringLiteral("Assinatura de outro arquivo: ") + arquivo.nome);
+    case ResultadoAssinatura::Invalida:
+        break;
+    }
+    throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
 }
 
 void Transferencia::removeBackupsExcedentes(const QString& pastaNativa,

@@ -7,6 +7,7 @@
 #include "estado.h"
 #include "pacote.h"
 #include "parametros.h"
+#include "transferencia.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -207,6 +208,29 @@ TEST_F(PacoteTeste, SettingsFileValues) {
     const ParametrosAgente p = leParametros(pasta.path());
     EXPECT_EQ(p.PathPacotes, QStringLiteral("C:\\P"));
     EXPECT_EQ(p.PathRetorno, QStringLiteral("C:\\R\\"));
+}
+
+TEST_F(PacoteTeste, SecuritySettingsAreOffUnlessSet) {
+    gravaArquivo(caminho(QStringLiteral("parametros.ini")), "[SECAO]\r\npathpacotes=C:\\P\r\n");
+    ParametrosAgente p = leParametros(pasta.path());
+    EXPECT_TRUE(p.ChavePublica.isEmpty());
+    EXPECT_TRUE(p.Certificados.isEmpty());
+    Transferencia t;
+    t.aplicaParametros(p);
+    EXPECT_FALSE(t.ExigeAssinatura);
+
+    gravaArquivo(
+        caminho(QStringLiteral("parametros.ini")),
+        "[seguranca]\r\nCHAVEPUBLICA= RWQzmJ02pR9YuM6pps/hDuAN8osGaBRRZ0sTnDYLP1HhxpgAn69eoQPZ"
+        " , nada \r\ncertificados=C:\\Tavik\\ca.pem\r\n");
+    p = leParametros(pasta.path());
+    EXPECT_EQ(p.Certificados, QStringLiteral("C:\\Tavik\\ca.pem"));
+    t.aplicaParametros(p);
+    EXPECT_TRUE(t.ExigeAssinatura);
+    ASSERT_EQ(t.ChavesPublicas.size(), 1u);
+    EXPECT_EQ(t.ChavesPublicas[0].id.toHex(), QByteArray("33989d36a51f58b8"))
+        << "the key id as minisign prints it backwards: B8581FA5369D9833";
+    EXPECT_EQ(t.ChavesInvalidas, QStringList{QStringLiteral("nada")});
 }
 
 TEST(Tabelas, LongValuesAreCutToTheFieldWidth) {
