@@ -76,6 +76,13 @@ public:
     // Seconds that connecting and logging in may take before Connect fails
     // with ErroFtp::semResposta set.
     int LimiteConexao = 15;
+    // Explicit FTP over TLS (AUTH TLS, then protected data connections):
+    // the client goes on only over TLS and only with a server certificate
+    // that an authority vouches for and that names the host.
+    bool Tls = false;
+    // A PEM file of the authorities to trust (native path); empty: the
+    // system's.
+    QString Certificados;
     EventosFtp* eventos = nullptr;
 
     void Connect();

@@ -57,6 +57,7 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
     ChavesInvalidas.clear();
     ChavesPublicas = LeChavesPublicas(parametros.ChavePublica, &ChavesInvalidas);
+    Certificados = parametros.Certificados;
 }
 
 // ------------------------------------------------------------ window state
@@ -249,6 +250,7 @@ bool Transferencia::ListaArquivos() {
             pacote.defineUsername(conteudo.username);
             pacote.definePassword(conteudo.password);
             pacote.passivo = conteudo.passivo;
+            pacote.tls = conteudo.tls;
         }
         cdArquivos = std::move(conteudo.arquivos);
         Log(QString::number(cdArquivos.size()) + QStringLiteral(" arquivo(s) extraídos"));
@@ -298,6 +300,8 @@ bool Transferencia::SincronizaArquivo() {
         FTP.Passive = pacote.passivo.value_or(false);
         FTP.LimiteSemDados = LimiteSemDados;
         FTP.LimiteConexao = LimiteConexao;
+        FTP.Tls = pacote.tls;
+        FTP.Certificados = Certificados.isEmpty() ? QString() : nativo(Certificados);
         FTP.Connect();
         defineRotulo(Rotulo::Arquivo, rotulo(Rotulo::Arquivo) + QStringLiteral(" (") +
                                           QString::number(TamanhoArquivo()) +

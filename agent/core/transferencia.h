@@ -54,6 +54,9 @@ public:
     std::vector<ChavePublica> ChavesPublicas;
     // Settings that name no key; the run logs them.
     QStringList ChavesInvalidas;
+    // The authorities that a package's FTP over TLS trusts (a PEM file, in
+    // the system's path form); empty: the system's.
+    QString Certificados;
 
     TabelaPacotes cdPacotes;
     TabelaArquivos cdArquivos;

@@ -172,6 +172,22 @@ TEST_F(PacoteTeste, PassivoIsAnIntegerBooleanDefaultingToTrue) {
     }
 }
 
+TEST_F(PacoteTeste, TlsIsAnIntegerBooleanDefaultingToFalse) {
+    const struct {
+        const char* linha;
+        bool tls;
+    } casos[] = {{"tls=1\r\n", true},
+                 {"TLS = 2\r\n", true},
+                 {"tls=0\r\n", false},
+                 {"tls=true\r\n", false},
+                 {"", false}};
+    for (const auto& c : casos) {
+        const QString arquivo = caminho(QStringLiteral("t.ini"));
+        gravaArquivo(arquivo, QByteArray("[Conexao]\r\nhost=\r\n") + c.linha);
+        EXPECT_EQ(LePacote(arquivo).tls, c.tls) << c.linha;
+    }
+}
+
 TEST_F(PacoteTeste, APackageWithoutConnectionLeavesItUnset) {
     const QString arquivo = caminho(QStringLiteral("n.ini"));
     gravaArquivo(arquivo, "[a]\r\nacao=DOWNLOAD\r\n");
