@@ -5,9 +5,9 @@
 #include "execucao_avulsa.h"
 
 #include "parametros.h"
+#include "support/minisign.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,59 +17,22 @@ using namespace tavik::teste;
 
 namespace {
 
-// Runs minisign; fails the test when it does not end well.
-void minisign(const QStringList& argumentos) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("minisign"), argumentos);
-    ASSERT_TRUE(p.waitForStarted(10000)) << "minisign is not installed";
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAll().constData();
-}
-
-// A vendor's key pair, made once for all the cases.
-struct Chave {
-    QString secreta;
-    QString publica; // the base64 line of the ".pub" file
-};
-
+// The vendor's key pairs, made once for all the cases.
 class Chaves {
 public:
     static Chaves& todas() {
         static Chaves c;
         return c;
     }
-    Chave a, b;
+    ParMinisign a, b;
 
 private:
     Chaves() {
-        a = gera(QStringLiteral("a"));
-        b = gera(QStringLiteral("b"));
-    }
-    Chave gera(const QString& nome) {
-        const QString pub = pasta.filePath(nome + ".pub");
-        const QString sec = pasta.filePath(nome + ".key");
-        minisign({"-G", "-W", "-p", pub, "-s", sec});
-        return {sec, QString::fromLatin1(leArquivo(pub).split('\n').value(1)).trimmed()};
+        a = geraParMinisign(pasta.path(), QStringLiteral("a"));
+        b = geraParMinisign(pasta.path(), QStringLiteral("b"));
     }
     QTemporaryDir pasta;
 };
-
-// Signs the bytes as a file of that name would be signed by the vendor;
-// the text of the ".minisig".
-QByteArray assina(const QByteArray& dados, const QString& nome, const Chave& chave,
-                  bool legado = false, const QString& comentario = {}) {
-    QTemporaryDir pasta;
-    const QString arquivo = pasta.filePath(nome);
-    gravaArquivo(arquivo, dados);
-    QStringList args{"-S", "-s", chave.secreta, "-m", arquivo};
-    if (legado)
-        args << "-l";
-    if (!comentario.isEmpty())
-        args << "-t" << comentario;
-    minisign(args);
-    return leArquivo(arquivo + ".minisig");
-}
 
 struct Caso {
     const char* nome;
@@ -147,8 +110,8 @@ TEST_P(Assinatura, OnlyAFileSignedByAListedKeyReplacesTheOldOne) {
     const ServidorFtp servidor =
         ServidorFtp::doSandbox(GetParam().prefixo, QString::fromUtf8(GetParam().servidor));
     ASSERT_FALSE(servidor.host.isEmpty());
-    const Chave& a = Chaves::todas().a;
-    const Chave& b = Chaves::todas().b;
+    const ParMinisign& a = Chaves::todas().a;
+    const ParMinisign& b = Chaves::todas().b;
     const QString remota = servidor.pastaRemota(QStringLiteral("assinatura"));
     const QByteArray dados = conteudoDeTeste(caso.tamanho, 's');
 
@@ -156,30 +119,30 @@ TEST_P(Assinatura, OnlyAFileSignedByAListedKeyReplacesTheOldOne) {
     QByteArray minisig;
     switch (caso.assinatura) {
     case Caso::Boa:
-        minisig = assina(dados, "Caixa.exe", a);
+        minisig = assinaMinisign(dados, "Caixa.exe", a);
         break;
     case Caso::Legada:
-        minisig = assina(dados, "Caixa.exe", a, true);
+        minisig = assinaMinisign(dados, "Caixa.exe", a, true);
         break;
     case Caso::Adulterada:
-        minisig = assina(dados, "Caixa.exe", a);
+        minisig = assinaMinisign(dados, "Caixa.exe", a);
         publicado[publicado.size() / 2] = char(publicado[publicado.size() / 2] ^ 1);
         break;
     case Caso::LegadaAdulterada:
-        minisig = assina(dados, "Caixa.exe", a, true);
+        minisig = assinaMinisign(dados, "Caixa.exe", a, true);
         publicado.append('x');
         break;
     case Caso::Ausente:
         break;
     case Caso::ChaveB:
-        minisig = assina(dados, "Caixa.exe", b);
+        minisig = assinaMinisign(dados, "Caixa.exe", b);
         break;
     case Caso::DeOutro:
         // A genuine signature of another published file, put beside this one.
-        minisig = assina(dados, "Balcao.exe", a);
+        minisig = assinaMinisign(dados, "Balcao.exe", a);
         break;
     case Caso::ComentarioTrocado: {
-        minisig = assina(dados, "Caixa.exe", a, false, "timestamp:1\tfile:Outro.exe");
+        minisig = assinaMinisign(dados, "Caixa.exe", a, false, "timestamp:1\tfile:Outro.exe");
         minisig.replace("file:Outro.exe", "file:Caixa.exe");
         break;
     }
