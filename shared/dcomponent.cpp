@@ -6,6 +6,7 @@
 #include "platform/plataforma.h"
 #include "segredos.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavik {
@@ -18,7 +19,9 @@ void Tdc::LeConfiguracao() {
     const QString caminho = QStringLiteral("\\Tavik_Sistemas\\") + QStringLiteral("config.ini");
     const QString nativo = plataforma::caminhoLocal(caminho);
     if (!QFileInfo(nativo).isFile()) {
-        dialogos::mensagem(QStringLiteral("Não encontrado arquivo Config.ini"));
+        // Where it was looked for is what the support desk asks first.
+        dialogos::mensagem(QStringLiteral("Não encontrado arquivo Config.ini\n\nProcurado em: ") +
+                           QDir::toNativeSeparators(QFileInfo(nativo).absoluteFilePath()));
         pedeTerminacao();
         return;
     }
@@ -39,6 +42,11 @@ void Tdc::LeConfiguracao() {
         ConfSenha = ini.leTexto(secao, QStringLiteral("conf_senha"),
                                 ini.leTexto(segredos, QStringLiteral("conf_senha")));
         ConfPorta = ini.leTexto(secao, QStringLiteral("conf_porta"), QStringLiteral("0"));
+        // A limit of 0 or less would mean waiting for ever: the default then.
+        const int conexao = ini.leInteiro(secao, QStringLiteral("conf_tempoconexao"), 15);
+        const int leitura = ini.leInteiro(secao, QStringLiteral("conf_tempoleitura"), 60);
+        ConfTempoConexao = conexao > 0 ? conexao : 15;
+        ConfTempoLeitura = leitura > 0 ? leitura : 60;
     }
 
     ConfUsuario = DecifraConfig(ConfUsuario);

@@ -9,7 +9,9 @@ namespace {
 bool terminacao = false;
 }
 
-bool terminacaoPedida() { return terminacao; }
+bool terminacaoPedida() {
+    return terminacao;
+}
 
 void pedeTerminacao() {
     terminacao = true;
@@ -26,6 +28,8 @@ void reiniciaEstado() {
     ConfSenha.clear();
     ConfProtocolo.clear();
     ConfPorta.clear();
+    ConfTempoConexao = 15;
+    ConfTempoLeitura = 60;
     IdTerminal = 0;
     NomeTerminal.clear();
     ModuloTerminal.clear();

@@ -21,6 +21,10 @@ inline QString ConfUsuario;
 inline QString ConfSenha;
 inline QString ConfProtocolo;
 inline QString ConfPorta;
+// Seconds a database server may take to answer a connection, and a
+// statement (config.ini [SECAO] conf_tempoconexao, conf_tempoleitura).
+inline int ConfTempoConexao = 15;
+inline int ConfTempoLeitura = 60;
 
 inline std::int32_t IdTerminal = 0;
 inline QString NomeTerminal;

@@ -60,6 +60,8 @@ QString DecifraConfig(const QString& hex) {
     return deAnsi(cifra.Text());
 }
 
-QString VersaoArquivo(const QString& caminho) { return plataforma::versaoExecutavel(caminho); }
+QString VersaoArquivo(const QString& caminho) {
+    return plataforma::versaoExecutavel(caminho);
+}
 
 } // namespace tavik

@@ -6,7 +6,9 @@
 
 namespace tavik {
 
-QString caminhoConfig() { return QStringLiteral("\\Tavik_Sistemas\\config.ini"); }
+QString caminhoConfig() {
+    return QStringLiteral("\\Tavik_Sistemas\\config.ini");
+}
 
 QString segredoInstalacao(const QString& chave) {
     const ArquivoIni ini(plataforma::caminhoLocal(caminhoConfig()));

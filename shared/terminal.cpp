@@ -1,5 +1,5 @@
-#include "dcomponent.h"
 #include "datamodule.h"
+#include "dcomponent.h"
 #include "estado.h"
 #include "funcoes.h"
 

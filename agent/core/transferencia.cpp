@@ -6,6 +6,7 @@
 #include "erro.h"
 #include "pacote.h"
 #include "parcial.h"
+#include "pastalog.h"
 #include "platform/gravacao.h"
 #include "platform/plataforma.h"
 #include "retorno.h"
@@ -124,6 +125,7 @@ void Transferencia::GravaArquivoLog(const QString& pastaExecutavel) {
             if (!QDir().mkpath(pasta))
                 return;
         }
+        removeLogsAntigos(pasta);
         // The suite's workstations write dates day/month/year; the name keeps
         // the digits and the blank between date and time.
         const QDateTime agora = relogio();
@@ -176,10 +178,15 @@ void Transferencia::Processo() {
             RegistroPacote& pacote = cdPacotes[m_pacote];
             hostsSemResposta.clear();
             Log(QStringLiteral("Iniciando pacote: ") + pacote.nome);
-            if (!ListaArquivos())
+            if (!ListaArquivos()) {
+                LogObrigatorio = true;
                 break;
+            }
             for (m_arquivo = 0; m_arquivo < int(cdArquivos.size()); ++m_arquivo) {
                 const bool ok = SincronizaArquivo();
+                // A run with a failure keeps its log whatever salvarlog says.
+                if (!ok)
+                    LogObrigatorio = true;
                 cdArquivos[m_arquivo].defineStatus(ok ? QStringLiteral("OK")
                                                       : QStringLiteral("ERROR"));
             }
@@ -190,6 +197,7 @@ void Transferencia::Processo() {
                 if (!QFile::remove(nativo(pacote.arquivo)))
                     Log(QStringLiteral("erro ao excluir pacote: ") + pacote.arquivo);
             } else {
+                LogObrigatorio = true;
                 Log(QStringLiteral("Pacote mantido para a próxima execução: ") + pacote.nome);
             }
             Log(QStringLiteral("Pacote encerrado: ") + pacote.nome);
@@ -197,8 +205,10 @@ void Transferencia::Processo() {
         if (painel)
             painel->fecha();
     } catch (const std::exception& e) {
+        LogObrigatorio = true;
         Log(mensagemDe(e));
     } catch (...) {
+        LogObrigatorio = true;
         Log(QStringLiteral("Erro inesperado"));
     }
     processaEventos();

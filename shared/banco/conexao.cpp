@@ -2,7 +2,16 @@
 
 #include "banco/erro.h"
 
+#include "estado.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace tavik {
 
@@ -51,13 +60,115 @@ void Conexao::conecta() {
     banco.setPassword(senha);
     banco.setPort(porta > 0 ? porta : -1);
     if (!banco.isValid())
-        throw ErroBanco(QStringLiteral("Driver de banco de dados não disponível para %1")
-                            .arg(provedorAtual));
+        throw ErroBanco(
+            QStringLiteral("Driver de banco de dados não disponível para %1").arg(provedorAtual));
+    if (falaMySql(provedorAtual))
+        banco.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                               "MYSQL_OPT_READ_TIMEOUT=%2;"
+                                               "MYSQL_OPT_WRITE_TIMEOUT=%2")
+                                    .arg(ConfTempoConexao)
+                                    .arg(ConfTempoLeitura));
+    // A routine that swallowed the timeout and a statement that connects
+    // again right after it would make the operator wait twice.
+    if (tempoEsgotado.isValid() && tempoEsgotado.elapsed() < qint64(ConfTempoConexao) * 1000)
+        throw ErroBanco(mensagemTempoEsgotado());
+    tempoEsgotado.invalidate();
+    try {
+        sondaServidor();
+    } catch (const ErroBanco&) {
+        tempoEsgotado.start();
+        throw;
+    }
     if (!banco.open()) {
         const QString texto = banco.lastError().text();
         banco.close();
-        throw ErroBanco(texto);
+        throw ErroBanco(explicaRecusa(texto), texto);
     }
+}
+
+QString Conexao::explicaRecusa(const QString& textoDriver) const {
+    // The driver's words stay as the details; the operator and the support
+    // desk first read what failed, on which server.
+    const QString t = textoDriver.toLower();
+    QString oque;
+    // MySQL answers so for a database that is missing or not the user's.
+    if (t.contains(QStringLiteral("access denied")) && t.contains(QStringLiteral("to database")))
+        oque = QStringLiteral("o usuário não tem acesso ao banco de dados %1, ou ele não existe")
+                   .arg(database);
+    else if (t.contains(QStringLiteral("password")) ||
+             t.contains(QStringLiteral("access denied")) || t.contains(QStringLiteral("user name")))
+        oque = QStringLiteral("usuário ou senha recusados pelo servidor");
+    else if (t.contains(QStringLiteral("unknown database")) ||
+             t.contains(QStringLiteral("i/o error")) || t.contains(QStringLiteral("no such file")))
+        oque = QStringLiteral("o banco de dados %1 não foi encontrado no servidor").arg(database);
+    else if (t.contains(QStringLiteral("network")) || t.contains(QStringLiteral("connect")) ||
+             t.contains(QStringLiteral("host")))
+        oque = QStringLiteral("o servidor não foi alcançado pela rede");
+    else
+        oque = QStringLiteral("o servidor recusou a conexão");
+    return QStringLiteral("Não foi possível conectar ao banco de dados em %1: %2.")
+        .arg(servidor(), oque);
+}
+
+QString Conexao::servidor() const {
+    if (porta > 0)
+        return host + QLatin1Char(':') + QString::number(porta);
+    return host.isEmpty() ? QStringLiteral("local") : host;
+}
+
+void Conexao::sondaServidor() {
+    // A server that takes the connection and then says nothing would hold
+    // the program (and its window) for minutes: the first contact is made
+    // by a connection of its own on another thread, bounded, while the
+    // window keeps painting. Only a server that answered gets the real one.
+    struct Sonda {
+        std::atomic<bool> terminou{false};
+        QString erro;
+    };
+    auto sonda = std::make_shared<Sonda>();
+    static std::atomic<int> sondas{0};
+    const QString driver = banco.driverName();
+    const QString nome = nomeConexao + QStringLiteral("-sonda%1").arg(++sondas);
+    const QString h = host, d = database, u = usuario, s = senha, opcoes = banco.connectOptions();
+    const int p = porta > 0 ? porta : -1;
+    std::thread([sonda, driver, nome, h, d, u, s, opcoes, p] {
+        auto* b = new QSqlDatabase(QSqlDatabase::addDatabase(driver, nome));
+        b->setHostName(h);
+        b->setDatabaseName(d);
+        b->setUserName(u);
+        b->setPassword(s);
+        b->setPort(p);
+        b->setConnectOptions(opcoes);
+        if (!b->open())
+            sonda->erro = b->lastError().text();
+        b->close();
+        sonda->terminou = true;
+        // A probe still waiting when the program ends must not touch the
+        // list of connections the program has already taken down.
+        if (!QCoreApplication::instance())
+            return;
+        delete b;
+        QSqlDatabase::removeDatabase(nome);
+    }).detach();
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const qint64 limite = qint64(ConfTempoConexao) * 1000;
+    while (!sonda->terminou && relogio.elapsed() < limite) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A driver that gave up on its own at the limit is a server that did
+    // not answer as well.
+    if (!sonda->terminou || (!sonda->erro.isEmpty() && relogio.elapsed() >= limite - 1000))
+        throw ErroBanco(mensagemTempoEsgotado());
+}
+
+QString Conexao::mensagemTempoEsgotado() const {
+    return QStringLiteral("O servidor %1 não respondeu em %2 segundos.")
+        .arg(servidor())
+        .arg(ConfTempoConexao);
 }
 
 void Conexao::desconecta() {
@@ -65,7 +176,9 @@ void Conexao::desconecta() {
         banco.close();
 }
 
-bool Conexao::conectado() const { return banco.isOpen(); }
+bool Conexao::conectado() const {
+    return banco.isOpen();
+}
 
 QSqlDatabase& Conexao::garanteConexao() {
     if (!banco.isOpen()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -38,7 +39,19 @@ public:
 
     static bool falaMySql(const QString& provedor);
 
+    // The server as messages name it ("host" or "host:port").
+    QString servidor() const;
+    // A refusal in the system's words (login, file, network), for the
+    // driver's text.
+    QString explicaRecusa(const QString& textoDriver) const;
+
 private:
+    // Raises ErroBanco when the server does not answer within the
+    // installation's connection limit.
+    void sondaServidor();
+    QString mensagemTempoEsgotado() const;
+    // When the last connection gave up on a silent server.
+    QElapsedTimer tempoEsgotado;
     QString nomeConexao;
     QString provedorAtual;
     QSqlDatabase banco;

@@ -113,7 +113,9 @@ QVariant Consulta::campo(int indice) const {
     return semPreenchimentoExtra(query->record().field(indice), valor);
 }
 
-bool Consulta::nulo(const QString& nome) const { return campo(nome).isNull(); }
+bool Consulta::nulo(const QString& nome) const {
+    return campo(nome).isNull();
+}
 
 QString Consulta::texto(const QString& nome) const {
     const QVariant valor = campo(nome);
@@ -127,9 +129,9 @@ qint32 Consulta::inteiro(const QString& nome) const {
     bool ok = false;
     const qint32 numero = valor.toInt(&ok);
     if (!ok)
-        throw ErroBanco(QStringLiteral("\"%1\" is not a valid integer value").arg(valor.toString()));
+        throw ErroBanco(
+            QStringLiteral("\"%1\" is not a valid integer value").arg(valor.toString()));
     return numero;
 }
 
 } // namespace tavik
-

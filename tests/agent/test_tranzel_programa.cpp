@@ -290,7 +290,9 @@ TEST_F(ProgramaTranzel, AConnectionCutMidTransferLeavesTheOldFile) {
         << "the part that arrived stays for the next run";
     EXPECT_EQ(leArquivo(drive("Tavik_Sistemas/Sistemas/Grande.exe")), "grande antigo");
     EXPECT_TRUE(arquivosEm("Tavik_Sistemas/Pacotes").isEmpty());
-    EXPECT_FALSE(QDir(pastaTranzel + "/LOG").exists()) << "salvarlog is not set";
+    // salvarlog is not set, but a run with a failure keeps its log.
+    const QByteArray log = arquivoDeLog();
+    EXPECT_TRUE(log.contains("Iniciando download: Grande")) << log.constData();
 }
 
 TEST_F(ProgramaTranzel, WithoutATerminalNameItEndsAtOnce) {

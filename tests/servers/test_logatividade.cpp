@@ -28,9 +28,9 @@ TEST_F(LogDeAtividade, AppendsOneRowWithWholeSeconds) {
     const QDateTime depois = QDateTime::currentDateTime().addSecs(1);
 
     QSqlQuery q(fb);
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "SELECT LA_DATAHORA,LA_IDTERMINAL,LA_IDUSUARIO,LA_HISTORICO,LA_MODULO FROM "
-        "LA_LOGATIVIDADE ORDER BY LA_IDUSUARIO")));
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("SELECT LA_DATAHORA,LA_IDTERMINAL,LA_IDUSUARIO,LA_HISTORICO,LA_MODULO FROM "
+                       "LA_LOGATIVIDADE ORDER BY LA_IDUSUARIO")));
     ASSERT_TRUE(q.next());
     const QDateTime quando = q.value(0).toDateTime();
     EXPECT_EQ(quando.time().msec(), 0);

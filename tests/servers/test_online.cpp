@@ -115,8 +115,7 @@ TEST_F(ConexoesOnline, OfflineEmptiesOnlyTheStoreCode) {
 }
 
 TEST_F(ConexoesOnline, BlankCnpjIsFetchedFromTheActiveStore) {
-    contrato(QStringLiteral(" 12.345.678/0001-90 "), QStringLiteral("33"),
-             QStringLiteral("mysql"));
+    contrato(QStringLiteral(" 12.345.678/0001-90 "), QStringLiteral("33"), QStringLiteral("mysql"));
     CnpjLoja = QStringLiteral("   ");
     ConectaOnline();
     // Read untrimmed, as the store holds it.
@@ -134,7 +133,8 @@ TEST_F(ConexoesOnline, UnreachableRegistryIsSilentAndStatementsMeetTheError) {
     EXPECT_EQ(CodigoLoja, QStringLiteral("anterior"));
     EXPECT_FALSE(DMon->ConectaTAVIK.conectado());
 
-    DMon->QPesquisaTAVIK.defineTexto(QStringLiteral("SELECT SIDB_DATAHORA FROM SIDB_VERSAOMETADATA"));
+    DMon->QPesquisaTAVIK.defineTexto(
+        QStringLiteral("SELECT SIDB_DATAHORA FROM SIDB_VERSAOMETADATA"));
     EXPECT_THROW(DMon->QPesquisaTAVIK.abre(), ErroBanco);
     DesconectaOnline();
 }
@@ -143,7 +143,8 @@ TEST_F(ConexoesOnline, RegistryQueriesConnectOnDemand) {
     executa(my, QStringLiteral("INSERT INTO SIDB_VERSAOMETADATA (SIDB_DATAHORA) VALUES (?)"),
             {QDateTime(QDate(2025, 12, 10), QTime(14, 30))});
     ASSERT_FALSE(DMon->ConectaTAVIK.conectado());
-    DMon->QPesquisaTAVIK.defineTexto(QStringLiteral("SELECT SIDB_DATAHORA FROM SIDB_VERSAOMETADATA"));
+    DMon->QPesquisaTAVIK.defineTexto(
+        QStringLiteral("SELECT SIDB_DATAHORA FROM SIDB_VERSAOMETADATA"));
     DMon->QPesquisaTAVIK.abre();
     EXPECT_EQ(DMon->QPesquisaTAVIK.campo(QStringLiteral("SIDB_DATAHORA")).toDateTime(),
               QDateTime(QDate(2025, 12, 10), QTime(14, 30)));

@@ -99,11 +99,8 @@ TEST_F(CargaDoTerminal, StatusAndTokenDecideWhetherTheTerminalLoads) {
     const QString token = tokenDeHoje(QStringLiteral("Retaguarda"));
     const QVariant nulo(QMetaType::fromType<QString>());
     const Caso casos[] = {
-        {"S", token, false},
-        {"s", token, true},
-        {"N", QStringLiteral("   "), false},
-        {"N", nulo, false},
-        {"N", token, true},
+        {"S", token, false}, {"s", token, true}, {"N", QStringLiteral("   "), false},
+        {"N", nulo, false},  {"N", token, true},
     };
     cadastraTerminalPadrao();
     for (const Caso& caso : casos) {
@@ -172,7 +169,9 @@ TEST_F(CargaDoTerminal, MissingConfigEndsTheProgramWithoutLoading) {
     cadastraTerminalPadrao();
     instalacao->removeConfig();
     carrega(QStringLiteral("CAIXA01"));
-    EXPECT_EQ(dialogos::historico(), QStringList{QStringLiteral("Não encontrado arquivo Config.ini")});
+    EXPECT_EQ(dialogos::historico(),
+              QStringList{QStringLiteral("Não encontrado arquivo Config.ini\n\nProcurado em: ") +
+                          instalacao->caminho(QStringLiteral("Tavik_Sistemas/config.ini"))});
     EXPECT_TRUE(terminacaoPedida());
     EXPECT_TRUE(ConfHost.isEmpty());
     EXPECT_EQ(IdTerminal, 0);

@@ -1,8 +1,11 @@
 #include "dialogos.h"
 #include "funcoes.h"
+#include "pastalog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,3 +106,28 @@ TEST(Dialogos, QueuedAnswersComeFirstAndEveryTextIsRecorded) {
 }
 
 } // namespace
+
+TEST(PastaDeLog, FilesOlderThanThirtyDaysGoOnlyTheLogs) {
+    QTemporaryDir pasta;
+    const QDateTime antigo = QDateTime::currentDateTime().addDays(-31);
+    const QDateTime recente = QDateTime::currentDateTime().addDays(-29);
+    const struct {
+        const char* nome;
+        QDateTime quando;
+        bool fica;
+    } casos[] = {{"13102026 101010.txt", antigo, false},
+                 {"novarel-20261012.log", antigo, false},
+                 {"novarel-20261114.log", recente, true},
+                 {"leia-me.md", antigo, true}};
+    for (const auto& c : casos) {
+        QFile f(pasta.filePath(QString::fromLatin1(c.nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        // Written out first: data flushed at close would touch the time again.
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(c.quando, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(removeLogsAntigos(pasta.path()), 2);
+    for (const auto& c : casos)
+        EXPECT_EQ(QFileInfo::exists(pasta.filePath(QString::fromLatin1(c.nome))), c.fica) << c.nome;
+}

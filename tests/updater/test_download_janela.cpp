@@ -1,5 +1,6 @@
 // The main window's download request and its refusals, the return handling's
 // stamps, and the script catalogue, against the sandbox servers.
+#include "core/lognovarel.h"
 #include "core/pedidodownload.h"
 #include "dialogos.h"
 #include "estado.h"
@@ -143,7 +144,13 @@ protected:
         if (HasFatalFailure())
             return;
         instalaAgente("exit 0\n");
+        defineLogNovarel(nativo(QStringLiteral("\\Apps")));
     }
+    void TearDown() override {
+        defineLogNovarel(QString());
+        PedidoNaJanela::TearDown();
+    }
+    QByteArray logNovarel() const { return leBytes(arquivoLogNovarel()); }
     void instalaAgente(const QByteArray& script) {
         const QString agente =
             nativo(QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe"));
@@ -228,6 +235,8 @@ TEST_P(AgenteTermina, TheWaitEndsWithTheReturnOrAMessage) {
     EXPECT_EQ(frmAguarde, nullptr);
     if (c.retorno) {
         EXPECT_EQ(vistos.last(), QStringLiteral("frmRetorno"));
+        EXPECT_TRUE(logNovarel().contains("Retorno recebido\r\n")) << logNovarel().constData();
+        EXPECT_TRUE(logNovarel().contains(" -   Caixa: OK\r\n")) << logNovarel().constData();
         EXPECT_EQ(carimboRegistro(), QDate::currentDate());
         EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
         return;
@@ -238,6 +247,13 @@ TEST_P(AgenteTermina, TheWaitEndsWithTheReturnOrAMessage) {
         << vistos.last().toStdString();
     EXPECT_FALSE(carimboRegistro().isValid());
     EXPECT_FALSE(carimboTerminal(11).isValid());
+    // The support desk reads what happened in Novarel's log.
+    const QByteArray log = logNovarel();
+    EXPECT_TRUE(log.contains("Pacote de download gravado: ")) << log.constData();
+    EXPECT_TRUE(log.contains("Agente de transfer\xeancia iniciado: ")) << log.constData();
+    EXPECT_TRUE(log.contains("O agente de transfer\xeancia terminou sem gravar o retorno"))
+        << log.constData();
+    EXPECT_FALSE(log.contains(cifraPacote(QStringLiteral("p")).toLatin1()));
     // Every row back in view, for another try.
     EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
     EXPECT_EQ(linhasNaGrade(), 3);
@@ -245,11 +261,11 @@ TEST_P(AgenteTermina, TheWaitEndsWithTheReturnOrAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, AgenteTermina,
-    ::testing::Values(FimDoAgente{"return_written",
-                                  "printf '[Caixa]\\r\\nstatus=OK\\r\\n' > 'RETORNO'\n", true},
-                      FimDoAgente{"no_return", "exit 0\n", false},
-                      FimDoAgente{"return_cannot_be_written", "mkdir -p 'RETORNO'\nexit 1\n", false},
-                      FimDoAgente{"killed", "echo $$ > 'PID'\nexec sleep 60\n", false}),
+    ::testing::Values(
+        FimDoAgente{"return_written", "printf '[Caixa]\\r\\nstatus=OK\\r\\n' > 'RETORNO'\n", true},
+        FimDoAgente{"no_return", "exit 0\n", false},
+        FimDoAgente{"return_cannot_be_written", "mkdir -p 'RETORNO'\nexit 1\n", false},
+        FimDoAgente{"killed", "echo $$ > 'PID'\nexec sleep 60\n", false}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // A return that shows up while a search fills the list waits for the end of

@@ -96,8 +96,13 @@ int main(int argc, char** argv) {
             aguarde.grab().save(pastaJanelas + QStringLiteral("/aguarde.png"));
             TfrmRetorno retorno(janela);
             for (const char* linha :
-                 {"SQL | DATABASE Firebird: OK", "SQL | Prepara transmissao: OK",
-                  "IBEScript | Tools: OK", "logo_caixa: OK", "Caixa: OK", "Gerencial: ERROR"})
+                 {"SQL | DATABASE Firebird: OK (download) - atualização do banco falhou: "
+                  "o backup do banco não pôde ser feito",
+                  "SQL | Prepara transmissao: OK", "IBEScript | Tools: OK", "logo_caixa: OK",
+                  "Caixa: OK",
+                  "Gerencial: ERROR - Arquivo não encontrado no servidor: "
+                  "/www/arquivos/atualizacao/Gerencial.exe",
+                  "Fiscal: ERROR - Acesso negado pelo servidor 127.0.0.1:2121 (usuário ou senha)"})
                 retorno.mLog->appendPlainText(QString::fromUtf8(linha));
             retorno.show();
             retorno.grab().save(pastaJanelas + QStringLiteral("/retorno.png"));

@@ -7,6 +7,7 @@
 #include "espera.h"
 #include "estado.h"
 #include "estadonovarel.h"
+#include "lognovarel.h"
 #include "platform/plataforma.h"
 
 #include <QDir>
@@ -92,7 +93,8 @@ AtualizacaoBanco::Resultado AtualizacaoBanco::ExecutaSQL() {
         motivo = QStringLiteral("erro desconhecido");
     }
     // The operator sees the reason behind the box's details; the support
-    // desk finds it on standard error too.
+    // desk finds it on standard error and in the log too.
+    registraLog(kMensagemFalha + QLatin1Char(' ') + motivo);
     QTextStream(stderr) << kMensagemFalha << ' ' << motivo << Qt::endl;
     dialogos::mostra(dialogos::Tipo::Erro, kMensagemFalha, motivo);
     return Resultado::Falhou;
@@ -136,6 +138,7 @@ void AtualizacaoBanco::fazBackup() {
         falha(QStringLiteral("não foi possível criar ") + pasta);
     backup = plataforma::juntaCaminho(pasta, nomeArquivoBackup(QDateTime::currentDateTime()));
 
+    registraLog(QStringLiteral("Atualização do banco: backup em ") + backup);
     BackupFirebird servico;
     servico.aguardando = aguardando;
     // The server opens the file on its own file system.
@@ -155,6 +158,7 @@ void AtualizacaoBanco::preparaScript(const QString& arquivo) {
 }
 
 void AtualizacaoBanco::rodaEApaga(const QString& arquivo) {
+    registraLog(QStringLiteral("Atualização do banco: executando ") + arquivo);
     int codigo = -1;
     bool iniciou = false;
     try {
@@ -177,6 +181,8 @@ void AtualizacaoBanco::registraVersao() {
     q.defineParametro(QStringLiteral("SI_VERSAODB"), estado.VersaoOnlineDB);
     q.executa();
     q.fecha();
+    registraLog(QStringLiteral("Atualização do banco: versão registrada ") +
+                estado.VersaoOnlineDB.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
 }
 
 bool AtualizacaoBanco::WinExecAndWait(const QString& linhaDeComando, quint16 estadoJanela,

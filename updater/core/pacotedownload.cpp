@@ -95,6 +95,7 @@ ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tab
         if (linha.script() == QLatin1String("S"))
             resultado.scripts.push_back({secao, linha.arquivo()});
         ++resultado.secoes;
+        resultado.nomes.append(secao);
         if (aCadaLinha)
             aCadaLinha();
     }

@@ -38,7 +38,8 @@ struct ArquivoDeScript {
 };
 
 struct ResultadoPacote {
-    int secoes = 0; // rows written
+    int secoes = 0;    // rows written
+    QStringList nomes; // their sections, in order
     std::vector<ArquivoDeScript> scripts;
     // Native paths of the local files of the logo rows, which go before the
     // agent fetches them again (ApagaLogos).

@@ -45,6 +45,8 @@ public:
     // Once the agent has started: the local files of the logo rows go, and
     // the activity-log row of the request is written.
     void confirmaPedido();
+    // The sections of the rows written by the last gravaPacote.
+    QStringList secoesGravadas() const { return escrito.nomes; }
     // NomeTerminal when it is not blank, else the command line's terminal.
     QString argumentoAgente() const;
     // Starts the agent without waiting for it. False when its program is

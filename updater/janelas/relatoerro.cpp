@@ -1,6 +1,7 @@
 #include "relatoerro.h"
 
 #include "banco/erro.h"
+#include "core/lognovarel.h"
 #include "dialogos.h"
 
 #include <QString>
@@ -12,8 +13,12 @@ bool executaRelatandoErro(const std::function<void()>& comando) {
         comando();
         return true;
     } catch (const ErroBanco& erro) {
-        dialogos::mostra(dialogos::Tipo::Erro, erro.mensagem());
+        registraLog(
+            QStringLiteral("Erro: ") + erro.mensagem() +
+            (erro.detalhe().isEmpty() ? QString() : QStringLiteral(" (") + erro.detalhe() + ')'));
+        dialogos::mostra(dialogos::Tipo::Erro, erro.mensagem(), erro.detalhe());
     } catch (const std::exception& erro) {
+        registraLog(QStringLiteral("Erro: ") + QString::fromLocal8Bit(erro.what()));
         dialogos::mostra(dialogos::Tipo::Erro, QString::fromLocal8Bit(erro.what()));
     }
     return false;

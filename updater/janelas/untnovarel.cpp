@@ -3,6 +3,7 @@
 #include "componentes.h"
 #include "core/atualizacaobanco.h"
 #include "core/buscaatualizacoes.h"
+#include "core/lognovarel.h"
 #include "core/versaoprograma.h"
 #include "delegadogrid.h"
 #include "dialogos.h"
@@ -252,6 +253,7 @@ void TfrmNovarel::b_CompararClick() {
     // The list fills without the grid following every row.
     dsAtualizacao->desanexa();
     const bool concluida = executaRelatandoErro([this] {
+        registraLog(QStringLiteral("Busca de atualizações iniciada"));
         BuscaAtualizacoes busca(nucleo);
         busca.processaMensagens = bombaDaBusca;
         busca.executa(cb_logo->isChecked(), cb_database->isChecked());
@@ -259,6 +261,8 @@ void TfrmNovarel::b_CompararClick() {
         dsAtualizacao->anexa();
         posicionaGrade();
         lblRegistro->setText(EstadoNovarel::textoContador(nucleo.cdAtualizacao.RecordCount()));
+        registraLog(QStringLiteral("Busca concluída: %1 registro(s)")
+                        .arg(nucleo.cdAtualizacao.RecordCount()));
         delete frmAguarde;
         frmAguarde = nullptr;
     });

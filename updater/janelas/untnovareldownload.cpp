@@ -1,5 +1,6 @@
 // The main window's download request, its return handling and the script
 // catalogue.
+#include "core/lognovarel.h"
 #include "dcomponent.h"
 #include "dialogos.h"
 #include "estado.h"
@@ -58,11 +59,16 @@ void TfrmNovarel::b_SyncClick() {
             voltaAoInicio();
             throw;
         }
+        registraLog(QStringLiteral("Pacote de download gravado: ") + download.arquivoPacote() +
+                    QStringLiteral(" (") + download.secoesGravadas().join(QStringLiteral(", ")) +
+                    QLatin1Char(')'));
         if (!download.iniciaAgente()) {
             download.desfazPacote();
             desisteDoPedido();
             return;
         }
+        registraLog(QStringLiteral("Agente de transferência iniciado: ") +
+                    download.programaAgente() + QLatin1Char(' ') + download.argumentoAgente());
         download.confirmaPedido();
         // Search, "Donwload" and "SCRIPT" wait for the return.
         aguardandoRetorno = true;
@@ -84,6 +90,8 @@ void TfrmNovarel::voltaAoInicio() {
 }
 
 void TfrmNovarel::desisteDoPedido() {
+    registraLog(QStringLiteral("Não foi possível iniciar o agente de transferência: ") +
+                download.programaAgente() + QStringLiteral("; pacote desfeito"));
     voltaAoInicio();
     dialogos::mensagem(QStringLiteral("Não foi possível iniciar o agente de transferência:\n") +
                        download.programaAgente());
@@ -111,6 +119,8 @@ void TfrmNovarel::TimerRetornoTimer() {
 void TfrmNovarel::desisteDoRetorno() {
     // Nothing came back, so nothing is upgraded or stamped; the rows stay
     // for another try.
+    registraLog(QStringLiteral("O agente de transferência terminou sem gravar o retorno ") +
+                download.arquivoRetorno());
     voltaAoInicio();
     dialogos::mostra(dialogos::Tipo::Erro,
                      QStringLiteral("O agente de transferência terminou sem gravar o arquivo de "
@@ -128,8 +138,11 @@ void TfrmNovarel::TrataRetorno() {
         // The viewer also says when files arrived but the upgrade they were
         // for failed: the operator must not read "OK" as "upgraded".
         const QString falhaBanco = download.preparaAtualizacaoBanco() ? ExecutaSQL() : QString();
-        for (const QString& linha : download.linhasRetorno(falhaBanco))
+        registraLog(QStringLiteral("Retorno recebido"));
+        for (const QString& linha : download.linhasRetorno(falhaBanco)) {
             frmRetorno->mLog->appendPlainText(linha);
+            registraLog(QStringLiteral("  ") + linha);
+        }
         // Nothing arrived: nothing to stamp.
         download.carimbaAtualizacao();
         delete frmAguarde;

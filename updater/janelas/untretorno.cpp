@@ -3,6 +3,7 @@
 #include "componentes.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace tavik::novarel::janelas {
@@ -51,6 +52,12 @@ void TfrmRetorno::FormCreate() {
 
 void TfrmRetorno::b_FecharClick() {
     accept();
+}
+
+void TfrmRetorno::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    mLog->moveCursor(QTextCursor::Start);
+    mLog->ensureCursorVisible();
 }
 
 } // namespace tavik::novarel::janelas

@@ -20,6 +20,11 @@ public:
 
     void FormCreate();
     void b_FecharClick();
+
+protected:
+    // The log opens at its first line and first column: long lines (an
+    // agent's reason) would otherwise leave it scrolled to their ends.
+    void showEvent(QShowEvent* evento) override;
 };
 
 inline TfrmRetorno* frmRetorno = nullptr;

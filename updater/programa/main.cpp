@@ -3,6 +3,7 @@
 #include "ativacao.h"
 #include "caixamensagem.h"
 #include "core/clientefirebird.h"
+#include "core/lognovarel.h"
 #include "datamodule.h"
 #include "datamoduleon.h"
 #include "dcomponent.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
         return 0;
 
     ui::instalaCaixasDeMensagem();
+    defineLogNovarel(QCoreApplication::applicationDirPath());
+    registraLog(QStringLiteral("Novarel %1 iniciado para o terminal %2")
+                    .arg(QStringLiteral(NOVAREL_VERSAO), terminal));
 
     DM = new TDM;
     DMon = new TDMon;
