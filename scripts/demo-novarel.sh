@@ -17,6 +17,12 @@
 # Afterwards it prints the return, the files with their backups, Tranzel's
 # log and the two update stamps.
 #
+# The update runs as a careful installation runs it: every published file
+# is signed by a vendor key made here with minisign, Tranzel holds the
+# public key and replaces nothing without a valid signature, and the FTP
+# connection is FTP over TLS to the sandbox server's name, verified against
+# the sandbox's authority (TAVIK_DEMO_SEGURANCA=0 turns both off).
+#
 #   scripts/demo-novarel.sh [TERMINAL]      (default CAIXA01)
 #
 # Needs: the sandbox running with its FTP server, TAVIK_DRIVE holding the
@@ -26,6 +32,7 @@
 #   TAVIK_BUILD_DIR        build folder (default: build)
 #   TAVIK_SANDBOX          the sandbox folder (default: <repo>/sandbox)
 #   NOVAREL_DEMO_HEADLESS  1: the guided run even when there is a screen
+#   TAVIK_DEMO_SEGURANCA   0: plain FTP and no signatures (default 1)
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -51,6 +58,11 @@ for programa in updater/Novarel updater/NovarelDemo updater/NovarelSenha agent/T
     [[ -x $build/$programa ]] || die "$build/$programa not built"
 done
 export TAVIK_DRIVE
+seguro=${TAVIK_DEMO_SEGURANCA:-1}
+if [[ $seguro == 1 ]]; then
+    command -v minisign >/dev/null || die "minisign missing (scripts/install-deps.sh)"
+    [[ -n ${TAVIK_FTP_CA:-} && -f $TAVIK_FTP_CA ]] || die "the sandbox's FTP servers have no TLS"
+fi
 
 sistemas=$TAVIK_DRIVE/Tavik_Sistemas
 agente=$sistemas/Sistemas/Tools/Tranzel
@@ -66,6 +78,23 @@ pathretorno=\Tavik_Sistemas\Sistemas\Tools\Tranzel\Retorno
 salvarlog=1
 INI
 rm -f "$agente/Retorno/RETORNOupdatedownload.ini"
+ftp_host=$TAVIK_FTP_HOST
+if [[ $seguro == 1 ]]; then
+    # The vendor's key pair; the secret key never leaves the sandbox.
+    chaves=$TAVIK_SANDBOX/fornecedor
+    mkdir -p "$chaves"
+    minisign -G -W -f -p "$chaves/tavik.pub" -s "$chaves/tavik.key" >/dev/null
+    say "Tranzel checks signatures with the vendor's key and trusts the sandbox's authority"
+    cp "$TAVIK_FTP_CA" "$agente/autoridades.pem"
+    {
+        echo
+        echo '[SEGURANCA]'
+        echo "chavepublica=$(sed -n 2p "$chaves/tavik.pub")"
+        echo 'certificados=\Tavik_Sistemas\Sistemas\Tools\Tranzel\autoridades.pem'
+    } >>"$agente/parametros.ini"
+    # The certificate names the server; the package must too.
+    ftp_host=$TAVIK_FTP_TLS_NAME:$TAVIK_FTP_PORT
+fi
 
 say "Novarel in $novarel, its FTP connection enciphered for Tranzel"
 cp "$build/updater/Novarel" "$novarel/Novarel"
@@ -81,9 +110,10 @@ ferramenta=$sistemas/Ferramentas/IBExpert/IBEScript.exe
     printf 'MUVO38\n' | "$build/updater/NovarelSenha" MUVO | grep -E '^(usuario|senha_hash)='
     echo
     echo '[CONEXAO]'
-    echo "host=$("$cifra" pacote - <<<"$TAVIK_FTP_HOST")"
+    echo "host=$("$cifra" pacote - <<<"$ftp_host")"
     echo "username=$("$cifra" pacote - <<<"$TAVIK_FTP_USER")"
     echo "password=$("$cifra" pacote - <<<"$TAVIK_FTP_PASSWORD")"
+    [[ $seguro != 1 ]] || echo 'tls=1'
 } >"$novarel/parametros.ini"
 
 say "publishing the modules, the script tool, the schema and the logos on $TAVIK_FTP_HOST"
@@ -116,6 +146,14 @@ for logo in logo_principal logo_caixa logo_relatorio; do
     head -c $((30 * 1024)) /dev/urandom >"$publicado/$logo.png"
 done
 echo "old Caixa.exe" >"$sistemas/Sistemas/Caixa.exe"
+if [[ $seguro == 1 ]]; then
+    say "signing every published file (<file>.minisig beside it)"
+    rm -f "$publicado"/*.minisig
+    for arquivo in "$publicado"/*; do
+        [[ -f $arquivo ]] || continue
+        minisign -S -s "$chaves/tavik.key" -m "$arquivo" >/dev/null
+    done
+fi
 
 cd "$novarel"
 if [[ -n ${DISPLAY:-} && ${NOVAREL_DEMO_HEADLESS:-0} != 1 ]]; then

@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "erro.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -125,6 +126,14 @@ void ClienteFtp::prepara() {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limite);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, limite);
+    if (Tls) {
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!Certificados.isEmpty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(Certificados).constData());
+    }
 }
 
 int ClienteFtp::roda() {
@@ -196,6 +205,17 @@ QString MotivoFtp(int codigoCurl, const QString& host, const QString& caminho,
         return QStringLiteral("Não foi possível ler o arquivo a enviar para: ") + caminho;
     case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("O servidor ") + host + QStringLiteral(" parou de responder");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("O servidor ") + host +
+               QStringLiteral(" não aceita conexão segura (FTP com TLS)");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Certificado do servidor ") + host +
+               QStringLiteral(" não reconhecido: ") + textoCurl;
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Não foi possível ler o arquivo de certificados: ") + textoCurl;
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Falha na conexão segura com o servidor ") + host +
+               QStringLiteral(": ") + textoCurl;
     default:
         return QStringLiteral("Falha na comunicação com o servidor ") + host +
                QStringLiteral(": ") + textoCurl;
@@ -332,6 +352,44 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
         eventos->FTPWorkEnd(modo);
         eventos->FTPStatus(StatusFtp::Pronto, {});
     }
+}
+
+QByteArray ClienteFtp::GetPequeno(const QString& caminhoRemoto, qint64 limite) {
+    if (!curl)
+        throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
+    QByteArray conteudo;
+    QBuffer buffer(&conteudo);
+    buffer.open(QIODevice::WriteOnly);
+    const QByteArray endereco = url(caminhoRemoto);
+    curl_easy_setopt(curl, CURLOPT_URL, endereco.constData());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    destinoGet = &buffer;
+    gravadosGet = 0;
+    inicioGet = 0;
+    aCadaTrecho = [limite](std::int64_t gravados) { return gravados <= limite; };
+    emTransferencia = false;
+    auto desfaz = [this] {
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        destinoGet = nullptr;
+        aCadaTrecho = nullptr;
+    };
+    try {
+        executa(caminhoRemoto);
+    } catch (const ErroFtp&) {
+        desfaz();
+        // Too long: the caller sees the size and refuses it.
+        if (conteudo.size() > limite)
+            return conteudo;
+        throw;
+    } catch (...) {
+        desfaz();
+        throw;
+    }
+    desfaz();
+    return conteudo;
 }
 
 void ClienteFtp::Put(const QString& arquivoLocal, const QString& caminhoRemoto) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDevice>
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,13 @@ public:
     // Seconds that connecting and logging in may take before Connect fails
     // with ErroFtp::semResposta set.
     int LimiteConexao = 15;
+    // Explicit FTP over TLS (AUTH TLS, then protected data connections):
+    // the client goes on only over TLS and only with a server certificate
+    // that an authority vouches for and that names the host.
+    bool Tls = false;
+    // A PEM file of the authorities to trust (native path); empty: the
+    // system's.
+    QString Certificados;
     EventosFtp* eventos = nullptr;
 
     void Connect();
@@ -90,6 +98,10 @@ public:
     // written with the local file's length so far; false stops the transfer.
     void Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio = 0,
              const std::function<bool(std::int64_t)>& trecho = {});
+    // A small file into memory, without the transfer events (the window
+    // shows the file the entry is about, not this one). Stops once more than
+    // limite bytes came: the answer is then longer than limite.
+    QByteArray GetPequeno(const QString& caminhoRemoto, qint64 limite);
     // Bytes that came over the network in the last Get (a resumed one
     // counts only what it fetched).
     std::int64_t BytesRecebidos = 0;
@@ -122,7 +134,7 @@ private:
     bool emTransferencia = false;
     std::int64_t ultimoInformado = -1;
     std::int64_t ultimoMomento = 0;
-    QFileDevice* destinoGet = nullptr;
+    QIODevice* destinoGet = nullptr;
     std::int64_t gravadosGet = 0;
     std::int64_t inicioGet = 0;
     std::function<bool(std::int64_t)> aCadaTrecho;

@@ -71,6 +71,7 @@ ConteudoPacote LePacote(const QString& caminhoNativo) {
             conteudo.username = decifra(ini.leTexto(secao, QStringLiteral("username")));
             conteudo.password = decifra(ini.leTexto(secao, QStringLiteral("password")));
             conteudo.passivo = ini.leBooleano(secao, QStringLiteral("passivo"), true);
+            conteudo.tls = ini.leBooleano(secao, QStringLiteral("tls"), false);
             continue;
         }
         RegistroArquivo registro;

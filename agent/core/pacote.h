@@ -23,13 +23,15 @@ struct ConteudoPacote {
     QString username;
     QString password;
     bool passivo = false;
+    bool tls = false;        // "tls": explicit FTP over TLS, off by default
     TabelaArquivos arquivos; // in section order, status empty
 };
 
 // Reads a package file (a native path). The connection section is the one
 // whose name upper-cases to "CONEXAO"; its "host", "username" and
 // "password" are trimmed and deciphered with the cipher component of dc,
-// "passivo" is an integer Boolean that defaults to true. Every other
+// "passivo" is an integer Boolean that defaults to true, "tls" one that
+// defaults to false. Every other
 // section is a file entry. Throws ErroAgente when the file cannot be read.
 ConteudoPacote LePacote(const QString& caminhoNativo);
 

@@ -19,6 +19,9 @@ ParametrosAgente leParametros(const QString& pastaExecutavel) {
     p.ManterBackups = manter >= 0 ? manter : ManterBackupsPadrao;
     const int conexao = ini.leInteiro(secao, QStringLiteral("limiteconexao"), LimiteConexaoPadrao);
     p.LimiteConexao = conexao > 0 ? conexao : LimiteConexaoPadrao;
+    const QString seguranca = QStringLiteral("SEGURANCA");
+    p.ChavePublica = ini.leTexto(seguranca, QStringLiteral("chavepublica"));
+    p.Certificados = ini.leTexto(seguranca, QStringLiteral("certificados"));
     return p;
 }
 

@@ -24,6 +24,13 @@ struct ParametrosAgente {
     // Key "limiteconexao"; a missing, non-numeric or non-positive value
     // gives 15.
     int LimiteConexao = 15;
+    // Section "SEGURANCA". "chavepublica": the vendor's minisign public keys
+    // (base64 lines of ".pub" files, separated by ","); when set, a download
+    // takes its destination's place only with a valid signature.
+    QString ChavePublica;
+    // "certificados": a PEM file of the authorities that FTP over TLS
+    // trusts; empty: the system's.
+    QString Certificados;
 };
 
 inline constexpr int LimiteSemDadosPadrao = 60;

@@ -22,6 +22,7 @@ struct RegistroPacote {
     QString username;
     QString password;
     std::optional<bool> passivo; // unset until a connection section is read
+    bool tls = false;            // explicit FTP over TLS
 
     void defineArquivo(const QString& v) { arquivo = cortaLargura(v, LarguraTexto); }
     void defineNome(const QString& v) { nome = cortaLargura(v, LarguraTexto); }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <curl/curl.h>
 
 namespace tavik::agente {
 
@@ -31,6 +32,14 @@ QString nativo(const QString& caminhoSistema) {
     return plataforma::caminhoLocal(caminhoSistema);
 }
 
+// The published file's own name: what follows the last "/" of its remote
+// path (or "\", for a package written with Windows separators).
+QString nomeRemoto(const QString& origem) {
+    const qsizetype barra =
+        std::max(origem.lastIndexOf(QLatin1Char('/')), origem.lastIndexOf(QLatin1Char('\\')));
+    return origem.mid(barra + 1);
+}
+
 } // namespace
 
 Transferencia::Transferencia(PainelTranzel* painel) : painel(painel) {
@@ -44,6 +53,12 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     LimiteSemDados = parametros.LimiteSemDados;
     ManterBackups = parametros.ManterBackups;
     LimiteConexao = parametros.LimiteConexao;
+    // A key that is set but unreadable still demands signatures: the shop
+    // asked for them, and no file passes until the key is mended.
+    ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
+    ChavesInvalidas.clear();
+    ChavesPublicas = LeChavesPublicas(parametros.ChavePublica, &ChavesInvalidas);
+    Certificados = parametros.Certificados;
 }
 
 // ------------------------------------------------------------ window state
@@ -148,6 +163,8 @@ QString Transferencia::textoProcesso(int arquivos, const QString& pacote) {
 void Transferencia::Processo() {
     sobras.esquece();
     try {
+        for (const QString& chave : ChavesInvalidas)
+            Log(QStringLiteral("Chave pública inválida: ") + chave);
         if (!ListaPacotes()) {
             // The window has no close button and nothing would ever happen:
             // the run ends, and its log is kept whatever salvarlog says, so
@@ -243,6 +260,7 @@ bool Transferencia::ListaArquivos() {
             pacote.defineUsername(conteudo.username);
             pacote.definePassword(conteudo.password);
             pacote.passivo = conteudo.passivo;
+            pacote.tls = conteudo.tls;
         }
         cdArquivos = std::move(conteudo.arquivos);
         Log(QString::number(cdArquivos.size()) + QStringLiteral(" arquivo(s) extraídos"));
@@ -292,6 +310,8 @@ bool Transferencia::SincronizaArquivo() {
         FTP.Passive = pacote.passivo.value_or(false);
         FTP.LimiteSemDados = LimiteSemDados;
         FTP.LimiteConexao = LimiteConexao;
+        FTP.Tls = pacote.tls;
+        FTP.Certificados = Certificados.isEmpty() ? QString() : nativo(Certificados);
         FTP.Connect();
         defineRotulo(Rotulo::Arquivo, rotulo(Rotulo::Arquivo) + QStringLiteral(" (") +
                                           QString::number(TamanhoArquivo()) +
@@ -341,6 +361,12 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     if (nomeArquivo.isEmpty() || QFileInfo(destino).isDir())
         throw ErroAgente(QStringLiteral("O destino é um diretório, não um arquivo: [") +
                          arquivo.destino + QLatin1Char(']'));
+
+    // A missing or foreign signature fails the entry before anything is
+    // fetched or touched here.
+    std::optional<AssinaturaConferida> assinatura;
+    if (ExigeAssinatura)
+        assinatura = buscaAssinatura(arquivo);
 
     // The file arrives under a name of its own beside its destination; only
     // a complete transfer takes the destination's place, so a broken one
@@ -428,6 +454,18 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
         }
         throw;
     }
+    if (assinatura) {
+        if (!ConfereArquivo(dados, assinatura->assinatura, assinatura->chave,
+                            [this] { processaEventos(); })) {
+            // Nothing of a file that is not the vendor's stays, not even for
+            // a resume.
+            dados.close();
+            QFile::remove(caminhoDados);
+            QFile::remove(caminhoInfo);
+            throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
+        }
+        Log(QStringLiteral("Assinatura verificada: ") + arquivo.nome);
+    }
     // A run stopped from here on finds a complete part to put in place.
     if (retomavel)
         anota(dados.size());
@@ -466,6 +504,34 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     QFile::remove(caminhoInfo);
     if (!caminhoBackup.isEmpty())
         removeBackupsExcedentes(pastaNativa, nomeArquivo);
+}
+
+Transferencia::AssinaturaConferida Transferencia::buscaAssinatura(const RegistroArquivo& arquivo) {
+    // A signature file is four short lines; anything much longer is not one.
+    constexpr qint64 TamanhoMaximo = 64 * 1024;
+    QByteArray texto;
+    try {
+        texto = FTP.GetPequeno(arquivo.origem + QStringLiteral(".minisig"), TamanhoMaximo);
+    } catch (const ErroFtp& e) {
+        if (e.codigo == CURLE_REMOTE_FILE_NOT_FOUND)
+            throw ErroAgente(QStringLiteral("Assinatura ausente: ") + arquivo.nome);
+        throw;
+    }
+    const std::optional<AssinaturaMinisign> lida =
+        texto.size() <= TamanhoMaximo ? LeAssinatura(texto) : std::nullopt;
+    if (!lida)
+        throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
+    AssinaturaConferida conferida{*lida, {}};
+    switch (
+        ConfereAssinatura(*lida, ChavesPublicas, nomeRemoto(arquivo.origem), &conferida.chave)) {
+    case ResultadoAssinatura::Valida:
+        return conferida;
+    case ResultadoAssinatura::DeOutroArquivo:
+        throw ErroAgente(QStringLiteral("Assinatura de outro arquivo: ") + arquivo.nome);
+    case ResultadoAssinatura::Invalida:
+        break;
+    }
+    throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
 }
 
 void Transferencia::removeBackupsExcedentes(const QString& pastaNativa,

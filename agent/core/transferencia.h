@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assinatura.h"
 #include "clienteftp.h"
 #include "painel.h"
 #include "parametros.h"
@@ -47,6 +48,15 @@ public:
     int LimiteSemDados = LimiteSemDadosPadrao;
     int ManterBackups = ManterBackupsPadrao;
     int LimiteConexao = LimiteConexaoPadrao;
+    // With ExigeAssinatura a download takes its destination's place only
+    // when one of these keys signed it ("<origem>.minisig" on the server).
+    bool ExigeAssinatura = false;
+    std::vector<ChavePublica> ChavesPublicas;
+    // Settings that name no key; the run logs them.
+    QStringList ChavesInvalidas;
+    // The authorities that a package's FTP over TLS trusts (a PEM file, in
+    // the system's path form); empty: the system's.
+    QString Certificados;
 
     TabelaPacotes cdPacotes;
     TabelaArquivos cdArquivos;
@@ -120,6 +130,12 @@ private:
     void defineBarra(std::int64_t maximo, std::int64_t posicao);
     void processaEventos();
     void baixa(const RegistroArquivo& arquivo);
+    struct AssinaturaConferida {
+        AssinaturaMinisign assinatura;
+        ChavePublica chave;
+    };
+    // Fetches and checks "<origem>.minisig"; throws with the log's reason.
+    AssinaturaConferida buscaAssinatura(const RegistroArquivo& arquivo);
     void removeBackupsExcedentes(const QString& pastaNativa, const QString& nomeArquivo);
     void etapa(EtapaDownload e) {
         if (aCadaEtapa)

@@ -11,14 +11,22 @@
 //      scripts/sandbox/corte-ftp.py, between Tranzel and the server), then
 //      run again: bytes fetched by the second run over the file's size
 //      (goal <= 0.55)
+//  (e) the 512 MiB download with a signature checked and over FTP with TLS
+//      (the sandbox's vsftpd, its authority and certificate name), its
+//      throughput over the plain download's of (a)
+//  (f) checking the signature of the 512 MiB file on disk (pre-hashed
+//      BLAKE2b-512 and Ed25519) over reading it, both from the page cache
+//      (goal <= 1.5)
 //
 // Options: --mib N (size of the large file, 512), --arquivos N (500),
 //          --rodadas N (repetitions of (a), best taken, 3),
 //          --servidor pyftpdlib (a private pyftpdlib even when the sandbox's
 //          vsftpd runs; the sandbox's env.sh names it).
+#include "assinatura.h"
 #include "criptografa.h"
 #include "dcomponent.h"
 #include "estado.h"
+#include "parametros.h"
 #include "untTranzel.h"
 
 #include <QApplication>
@@ -121,7 +129,8 @@ struct Agente {
         frm->tStartProcesso.stop(); // the benchmark starts the run itself
         QCoreApplication::processEvents();
     }
-    void pacote(const Servidor& s, const QList<QPair<QString, QString>>& arquivos) {
+    void pacote(const Servidor& s, const QList<QPair<QString, QString>>& arquivos,
+                bool tls = false) {
         QByteArray texto;
         for (int i = 0; i < arquivos.size(); ++i) {
             texto += "[arquivo" + QByteArray::number(i) + "]\r\nnome=arquivo" +
@@ -131,6 +140,8 @@ struct Agente {
         texto += "[CONEXAO]\r\nhost=" + cifra(s.host).toLatin1() +
                  "\r\nusername=" + cifra(s.usuario).toLatin1() +
                  "\r\npassword=" + cifra(s.senha).toLatin1() + "\r\npassivo=1\r\n";
+        if (tls)
+            texto += "tls=1\r\n";
         escreve(pacotes + "/updatedownload.ini", texto);
     }
     double executa() {
@@ -142,6 +153,12 @@ struct Agente {
         return t.nsecsElapsed() / 1e9;
     }
 };
+
+bool minisign(const QStringList& argumentos) {
+    QProcess p;
+    p.start(QStringLiteral("minisign"), argumentos);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 double curl(const QString& configuracao, const QStringList& argumentos) {
     QElapsedTimer t;
@@ -370,6 +387,92 @@ int main(int argc, char** argv) {
                     mib, static_cast<long long>(primeira), static_cast<long long>(segunda), t,
                     razaoD, razaoD <= 0.55 ? "MET" : "NOT MET");
         QFile::remove(alvo);
+    }
+
+    // (e) signatures and TLS.
+    const QString ca = qEnvironmentVariable("TAVIK_FTP_CA");
+    const QString grande = home + remoto + "/grande.bin";
+    const QString chaves = base.filePath(QStringLiteral("chaves"));
+    QDir().mkpath(chaves);
+    const bool assinado =
+        minisign({"-G", "-W", "-p", chaves + "/v.pub", "-s", chaves + "/v.key"}) &&
+        minisign({"-S", "-s", chaves + "/v.key", "-m", grande});
+    if (!assinado) {
+        std::printf("(e), (f) not measured: minisign missing or failed\n");
+    } else if (!vsftpd || ca.isEmpty()) {
+        std::printf("(e) not measured: needs the sandbox's vsftpd with TLS (source env.sh)\n");
+    } else {
+        QFile pub(chaves + "/v.pub");
+        pub.open(QIODevice::ReadOnly);
+        const QString chave = QString::fromLatin1(pub.readAll().split('\n').value(1)).trimmed();
+        escreve(agente.pasta + "/parametros.ini",
+                ("[SECAO]\r\npathpacotes=" + agente.pacotes + "\r\npathretorno=" + agente.retorno +
+                 "\r\nsalvarlog=0\r\n[SEGURANCA]\r\nchavepublica=" + chave +
+                 "\r\ncertificados=" + ca + "\r\n")
+                    .toUtf8());
+        agente.frm->nucleo.aplicaParametros(tavik::agente::leParametros(agente.pasta));
+        Servidor seguro;
+        seguro.host = qEnvironmentVariable("TAVIK_FTP_TLS_NAME") + ":" +
+                      servidor.host.section(QLatin1Char(':'), 1);
+        seguro.usuario = servidor.usuario;
+        seguro.senha = servidor.senha;
+        double melhor = 1e9;
+        for (int r = 0; r < rodadas; ++r) {
+            QFile::remove(destino + "/grande.bin");
+            agente.pacote(seguro, {{remoto + "/grande.bin", destino + "/grande.bin"}}, true);
+            const double t = agente.executa();
+            if (QFileInfo(destino + "/grande.bin").size() != bytes ||
+                agente.frm->nucleo.linhasLog()
+                    .filter(QStringLiteral("Assinatura verificada"))
+                    .isEmpty()) {
+                std::fprintf(stderr, "Tranzel did not download the signed file over TLS:\n%s\n",
+                             qPrintable(agente.frm->nucleo.linhasLog().join('\n')));
+                return 2;
+            }
+            melhor = std::min(melhor, t);
+            std::printf("  round %d: Tranzel with TLS and a signature %.3f s\n", r + 1, t);
+        }
+        std::printf("(e) %d MiB download with TLS and a signature: %.0f MiB/s, plain %.0f MiB/s "
+                    "-> ratio %.2f\n",
+                    mib, mibs / melhor, mibs / melhorTranzel, melhorTranzel / melhor);
+    }
+    // (f) checking a signature against reading the file, both warm.
+    if (assinado) {
+        QFile sig(grande + ".minisig");
+        sig.open(QIODevice::ReadOnly);
+        const auto assinatura = tavik::agente::LeAssinatura(sig.readAll());
+        QFile pub(chaves + "/v.pub");
+        pub.open(QIODevice::ReadOnly);
+        const auto lidas = tavik::agente::LeChavesPublicas(
+            QString::fromLatin1(pub.readAll().split('\n').value(1)));
+        if (!assinatura || lidas.size() != 1) {
+            std::fprintf(stderr, "cannot read the signature or the key\n");
+            return 2;
+        }
+        double leitura = 1e9, conferencia = 1e9;
+        QByteArray bloco(1 << 20, Qt::Uninitialized);
+        for (int r = 0; r < 3; ++r) {
+            QFile f(grande);
+            f.open(QIODevice::ReadOnly);
+            QElapsedTimer t;
+            t.start();
+            while (f.read(bloco.data(), bloco.size()) > 0) {
+            }
+            leitura = std::min(leitura, t.nsecsElapsed() / 1e9);
+            f.close();
+            f.open(QIODevice::ReadOnly);
+            t.restart();
+            const bool ok = tavik::agente::ConfereArquivo(f, *assinatura, lidas[0]);
+            conferencia = std::min(conferencia, t.nsecsElapsed() / 1e9);
+            if (!ok) {
+                std::fprintf(stderr, "the signature did not hold\n");
+                return 2;
+            }
+        }
+        const double razaoF = conferencia / leitura;
+        std::printf("(f) checking the signature of %d MiB: %.3f s, reading it %.3f s -> ratio %.2f "
+                    "(goal <= 1.5) %s\n",
+                    mib, conferencia, leitura, razaoF, razaoF <= 1.5 ? "MET" : "NOT MET");
     }
 
     agente.frm.reset();

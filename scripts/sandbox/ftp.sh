@@ -26,10 +26,17 @@
 #   TAVIK_FTP2_USER      vsftpd account, a system user made here (tavikftp)
 #   TAVIK_FTP2_PASSWORD  its password (sandbox-ftp-2)
 #
+# Both servers also speak explicit FTP over TLS (AUTH TLS) on the same port,
+# allowed but not required, so plain clients work as before. At start the
+# sandbox makes a certificate authority of its own and, signed by it, a
+# server certificate for the name "localhost" only (not for 127.0.0.1, so
+# that a client connecting by address sees a name that does not match).
+#
 # Written to env.sh: TAVIK_FTP_HOST (host:port text as packages carry it),
 # TAVIK_FTP_PORT, TAVIK_FTP_USER, TAVIK_FTP_PASSWORD, TAVIK_FTP_HOME (the
 # folder the server shows as "/"), and the same with TAVIK_FTP2_ for vsftpd,
-# plus TAVIK_FTP_SCRIPT (this script, for "serve").
+# plus TAVIK_FTP_SCRIPT (this script, for "serve"), TAVIK_FTP_CA (the
+# authority's PEM file) and TAVIK_FTP_TLS_NAME ("localhost").
 set -euo pipefail
 
 SB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -47,6 +54,7 @@ VSFTPD=/usr/sbin/vsftpd
 
 SB_FTP=$TAVIK_SANDBOX/ftp
 SB_FTP2=$TAVIK_SANDBOX/vsftpd
+SB_TLS=$TAVIK_SANDBOX/tls
 PAM_SERVICE=tavik-vsftpd
 
 # The pyftpdlib server. Arguments: home port user password [rate].
@@ -55,7 +63,7 @@ read -r -d '' SERVIDOR_PY <<'PY' || true
 import os
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 home, port, user, password = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
@@ -64,18 +72,33 @@ pasv = (int(sys.argv[6]), int(sys.argv[7])) if len(sys.argv) > 7 else None
 
 autorizador = DummyAuthorizer()
 autorizador.add_user(user, password, home, perm="elradfmwMT")
-class Tratador(FTPHandler):
+# With a certificate, explicit TLS is offered beside plain FTP.
+certificado = os.environ.get("TAVIK_FTP_TLS_CERT", "")
+Base = TLS_FTPHandler if certificado else FTPHandler
+class Tratador(Base):
     # The vendor's server takes names, user names and passwords as
     # Windows-1252 bytes, as the suite's programs send them.
     def decode(self, dados):
         return dados.decode("cp1252", self.unicode_errors)
+# A client that starts the TLS handshake of a data connection as soon as it
+# connects (curl does) would be taken for one that hung up: pyftpdlib closes a
+# data connection that has something to read before the transfer command.
+class DadosTls(TLS_DTPHandler):
+    def readable(self):
+        return True if self._ssl_accepting else super().readable()
+if certificado:
+    Tratador.dtp_handler = DadosTls
+    Tratador.certfile = certificado
+    Tratador.keyfile = os.environ["TAVIK_FTP_TLS_KEY"]
+    Tratador.tls_control_required = False
+    Tratador.tls_data_required = False
 Tratador.authorizer = autorizador
 Tratador.auth_failed_timeout = 0.05
 Tratador.permit_foreign_addresses = False
 Tratador.banner = "Tavik sandbox FTP"
 # A server that cannot continue a file (REST refused), for the resume tests.
 if os.environ.get("TAVIK_FTP_SEM_REST") == "1":
-    Tratador.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "REST"}
+    Tratador.proto_cmds = {k: v for k, v in Base.proto_cmds.items() if k != "REST"}
 if pasv:
     Tratador.passive_ports = list(range(pasv[0], pasv[1] + 1))
 if rate > 0:
@@ -114,6 +137,28 @@ wait_listening() {
 
 # A system user for vsftpd, which logs in real accounts only. It cannot log
 # in anywhere else: no shell, and the PAM service below serves vsftpd alone.
+# The sandbox's certificate authority and the servers' certificate.
+make_certificates() {
+    rm -rf "$SB_TLS"
+    mkdir -p "$SB_TLS"
+    local ossl=(openssl req -new -newkey rsa:2048 -nodes -days 30)
+    "${ossl[@]}" -x509 -subj "/CN=Tavik sandbox CA" -keyout "$SB_TLS/ca.key" \
+        -out "$SB_TLS/ca.pem" -addext "basicConstraints=critical,CA:TRUE" \
+        -addext "keyUsage=critical,keyCertSign,cRLSign" 2>"$SB_TLS/openssl.log" ||
+        sb_die "openssl could not make the sandbox's authority"
+    "${ossl[@]}" -subj "/CN=localhost" -keyout "$SB_TLS/servidor.key" \
+        -out "$SB_TLS/servidor.csr" 2>>"$SB_TLS/openssl.log" ||
+        sb_die "openssl could not make the server key"
+    printf '%s\n' "subjectAltName=DNS:localhost" "basicConstraints=CA:FALSE" \
+        "keyUsage=digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" \
+        >"$SB_TLS/servidor.ext"
+    openssl x509 -req -in "$SB_TLS/servidor.csr" -CA "$SB_TLS/ca.pem" -CAkey "$SB_TLS/ca.key" \
+        -CAcreateserial -days 30 -extfile "$SB_TLS/servidor.ext" \
+        -out "$SB_TLS/servidor.pem" 2>>"$SB_TLS/openssl.log" ||
+        sb_die "openssl could not sign the server certificate"
+    chmod 600 "$SB_TLS/ca.key" "$SB_TLS/servidor.key"
+}
+
 prepare_vsftpd_account() {
     if ! id "$TAVIK_FTP2_USER" >/dev/null 2>&1; then
         sb_log "FTP: creating system user $TAVIK_FTP2_USER for vsftpd"
@@ -146,9 +191,14 @@ start() {
         ! sb_port_open "$port" || sb_die "127.0.0.1:$port is taken by another program"
     done
     mkdir -p "$SB_RUN" "$SB_FTP/home/www/arquivos/atualizacao"
+    command -v openssl >/dev/null || sb_die "openssl missing: apt-get install openssl"
+    "$PYTHON" -c 'import OpenSSL' 2>/dev/null ||
+        sb_die "pyOpenSSL missing: apt-get install python3-openssl"
+    make_certificates
 
-    sb_log "FTP: pyftpdlib on 127.0.0.1:$TAVIK_FTP_PORT"
-    sb_spawn "$SB_RUN/ftp.pid" "$SB_FTP/server.log" "$PYTHON" -u -c "$SERVIDOR_PY" \
+    sb_log "FTP: pyftpdlib on 127.0.0.1:$TAVIK_FTP_PORT (plain, and TLS when asked)"
+    sb_spawn "$SB_RUN/ftp.pid" "$SB_FTP/server.log" env TAVIK_FTP_TLS_CERT="$SB_TLS/servidor.pem" \
+        TAVIK_FTP_TLS_KEY="$SB_TLS/servidor.key" "$PYTHON" -u -c "$SERVIDOR_PY" \
         "$SB_FTP/home" "$TAVIK_FTP_PORT" "$TAVIK_FTP_USER" "$TAVIK_FTP_PASSWORD" 0 \
         $((TAVIK_FTP_PORT + 1)) $((TAVIK_FTP_PORT + 40))
     wait_listening pyftpdlib "$(<"$SB_RUN/ftp.pid")" "$TAVIK_FTP_PORT" "$SB_FTP/server.log"
@@ -160,6 +210,8 @@ start() {
         "TAVIK_FTP_USER=$TAVIK_FTP_USER"
         "TAVIK_FTP_PASSWORD=$TAVIK_FTP_PASSWORD"
         "TAVIK_FTP_HOME=$SB_FTP/home"
+        "TAVIK_FTP_CA=$SB_TLS/ca.pem"
+        "TAVIK_FTP_TLS_NAME=localhost"
     )
 
     if [[ -x $VSFTPD ]]; then
@@ -195,8 +247,19 @@ dual_log_enable=NO
 vsftpd_log_file=$SB_FTP2/vsftpd.log
 ftpd_banner=Tavik sandbox vsftpd
 delay_failed_login=0
+ssl_enable=YES
+rsa_cert_file=$SB_TLS/servidor.pem
+rsa_private_key_file=$SB_TLS/servidor.key
+allow_anon_ssl=NO
+force_local_logins_ssl=NO
+force_local_data_ssl=NO
+require_ssl_reuse=NO
+ssl_ciphers=HIGH
+ssl_tlsv1=YES
+ssl_sslv2=NO
+ssl_sslv3=NO
 EOF
-        sb_log "FTP: vsftpd on 127.0.0.1:$TAVIK_FTP2_PORT"
+        sb_log "FTP: vsftpd on 127.0.0.1:$TAVIK_FTP2_PORT (plain, and TLS when asked)"
         sb_spawn "$SB_RUN/vsftpd.pid" "$SB_FTP2/server.log" "$VSFTPD" "$SB_FTP2/vsftpd.conf"
         wait_listening vsftpd "$(<"$SB_RUN/vsftpd.pid")" "$TAVIK_FTP2_PORT" "$SB_FTP2/server.log"
         vars+=(

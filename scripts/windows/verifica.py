@@ -34,7 +34,8 @@ WINDRES = "x86_64-w64-mingw32-windres"
 QT_INCLUDE = "/usr/include/x86_64-linux-gnu/qt6"
 # Headers of outside libraries taken from the Linux system; the rest of
 # /usr/include would pull glibc into a Windows build.
-CABECALHOS_DE_FORA = ["/usr/include/ibase.h", "/usr/include/x86_64-linux-gnu/curl"]
+CABECALHOS_DE_FORA = ["/usr/include/ibase.h", "/usr/include/x86_64-linux-gnu/curl",
+                      "/usr/include/sodium.h", "/usr/include/sodium"]
 FLAGS = ["-fsyntax-only", "-std=c++20", "-Wall", "-Wextra", "-Werror",
          "-DUNICODE", "-D_UNICODE", "-DWIN32"]
 

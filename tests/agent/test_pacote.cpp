@@ -7,6 +7,7 @@
 #include "estado.h"
 #include "pacote.h"
 #include "parametros.h"
+#include "transferencia.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -171,6 +172,22 @@ TEST_F(PacoteTeste, PassivoIsAnIntegerBooleanDefaultingToTrue) {
     }
 }
 
+TEST_F(PacoteTeste, TlsIsAnIntegerBooleanDefaultingToFalse) {
+    const struct {
+        const char* linha;
+        bool tls;
+    } casos[] = {{"tls=1\r\n", true},
+                 {"TLS = 2\r\n", true},
+                 {"tls=0\r\n", false},
+                 {"tls=true\r\n", false},
+                 {"", false}};
+    for (const auto& c : casos) {
+        const QString arquivo = caminho(QStringLiteral("t.ini"));
+        gravaArquivo(arquivo, QByteArray("[Conexao]\r\nhost=\r\n") + c.linha);
+        EXPECT_EQ(LePacote(arquivo).tls, c.tls) << c.linha;
+    }
+}
+
 TEST_F(PacoteTeste, APackageWithoutConnectionLeavesItUnset) {
     const QString arquivo = caminho(QStringLiteral("n.ini"));
     gravaArquivo(arquivo, "[a]\r\nacao=DOWNLOAD\r\n");
@@ -207,6 +224,29 @@ TEST_F(PacoteTeste, SettingsFileValues) {
     const ParametrosAgente p = leParametros(pasta.path());
     EXPECT_EQ(p.PathPacotes, QStringLiteral("C:\\P"));
     EXPECT_EQ(p.PathRetorno, QStringLiteral("C:\\R\\"));
+}
+
+TEST_F(PacoteTeste, SecuritySettingsAreOffUnlessSet) {
+    gravaArquivo(caminho(QStringLiteral("parametros.ini")), "[SECAO]\r\npathpacotes=C:\\P\r\n");
+    ParametrosAgente p = leParametros(pasta.path());
+    EXPECT_TRUE(p.ChavePublica.isEmpty());
+    EXPECT_TRUE(p.Certificados.isEmpty());
+    Transferencia t;
+    t.aplicaParametros(p);
+    EXPECT_FALSE(t.ExigeAssinatura);
+
+    gravaArquivo(
+        caminho(QStringLiteral("parametros.ini")),
+        "[seguranca]\r\nCHAVEPUBLICA= RWQzmJ02pR9YuM6pps/hDuAN8osGaBRRZ0sTnDYLP1HhxpgAn69eoQPZ"
+        " , nada \r\ncertificados=C:\\Tavik\\ca.pem\r\n");
+    p = leParametros(pasta.path());
+    EXPECT_EQ(p.Certificados, QStringLiteral("C:\\Tavik\\ca.pem"));
+    t.aplicaParametros(p);
+    EXPECT_TRUE(t.ExigeAssinatura);
+    ASSERT_EQ(t.ChavesPublicas.size(), 1u);
+    EXPECT_EQ(t.ChavesPublicas[0].id.toHex(), QByteArray("33989d36a51f58b8"))
+        << "the key id as minisign prints it backwards: B8581FA5369D9833";
+    EXPECT_EQ(t.ChavesInvalidas, QStringList{QStringLiteral("nada")});
 }
 
 TEST(Tabelas, LongValuesAreCutToTheFieldWidth) {

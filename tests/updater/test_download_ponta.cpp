@@ -12,6 +12,8 @@
 #include "janelas/untaguarde.h"
 #include "janelas/untlogin.h"
 #include "janelas/untretorno.h"
+#include "support/minisign.h"
+#include "support/sandbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -330,4 +332,58 @@ TEST_F(AtualizacaoPontaAPonta, SearchTickDownloadReturnStampAndReset) {
     EXPECT_FALSE(carimboTerminal(11).isValid());
     EXPECT_EQ(historicosDeAtividade().size(), 2);
     EXPECT_EQ(janela->estado().cdAtualizacao.RecordCount(), 0);
+}
+
+// The same update with the vendor's signatures checked and FTP over TLS:
+// Novarel asks for TLS in the package, Tranzel verifies the server's
+// certificate against the installation's authority and replaces a program
+// only with a file the vendor's key signed.
+TEST_F(AtualizacaoPontaAPonta, SignedFilesOverTls) {
+    QTemporaryDir chaves;
+    const ParMinisign par = geraParMinisign(chaves.path(), QStringLiteral("fornecedor"));
+    ASSERT_FALSE(par.publica.isEmpty());
+    defineConexao(variavel("TAVIK_FTP_TLS_NAME") + QLatin1Char(':') + variavel("TAVIK_FTP_PORT"),
+                  variavel("TAVIK_FTP_USER"), variavel("TAVIK_FTP_PASSWORD"));
+    ASSERT_TRUE(
+        ArquivoIni(nativo(QStringLiteral("\\Apps\\parametros.ini")))
+            .escreveTexto(QStringLiteral("CONEXAO"), QStringLiteral("tls"), QStringLiteral("1")));
+    const QString agente = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\");
+    ASSERT_TRUE(QFile::copy(variavel("TAVIK_FTP_CA"), nativo(agente + "autoridades.pem")));
+    ArquivoIni parametros(nativo(agente + QStringLiteral("parametros.ini")));
+    ASSERT_TRUE(parametros.escreveTexto(QStringLiteral("SEGURANCA"), QStringLiteral("chavepublica"),
+                                        par.publica));
+    ASSERT_TRUE(parametros.escreveTexto(QStringLiteral("SEGURANCA"), QStringLiteral("certificados"),
+                                        agente + QStringLiteral("autoridades.pem")));
+
+    publicaModulo("Caixa", kSistemas, "1.0.0.6", nulo());
+    publicaModulo("Estoque", kSistemas, "2.0.0.1", nulo());
+    gravaExecutavel(nativo(kSistemas + "Caixa.exe"), {1, 0, 0, 5});
+    gravaExecutavel(nativo(kSistemas + "Estoque.exe"), {2, 0, 0, 0});
+    const QByteArray estoqueAntigo = leBytes(nativo(kSistemas + "Estoque.exe"));
+    const QByteArray caixaNovo = QByteArray(300 * 1024, 'c') + "assinado";
+    publica("Caixa.exe", caixaNovo);
+    publica("Caixa.exe.minisig", assinaMinisign(caixaNovo, QStringLiteral("Caixa.exe"), par));
+    // Published without a signature: it must not replace the old one.
+    publica("Estoque.exe", "estoque sem assinatura");
+    QFile::remove(publicados + "Estoque.exe.minisig");
+
+    Operador operador(janela.get());
+    janela->b_Comparar->click();
+    janela->b_Unchecked->click();
+    clicaLinha(QStringLiteral("Caixa"));
+    clicaLinha(QStringLiteral("Estoque"));
+    janela->b_Sync->click();
+    ASSERT_TRUE(operador.outrasMensagens.isEmpty())
+        << operador.outrasMensagens.join('|').toStdString();
+    EXPECT_TRUE(QString::fromLatin1(leBytes(pacote())).endsWith(QStringLiteral("tls=1\r\n")));
+
+    ASSERT_TRUE(esperaFim(operador))
+        << "no return handled; package " << QFileInfo::exists(pacote());
+    EXPECT_EQ(operador.linhasDoRetorno,
+              (QStringList{"Caixa: OK", "Estoque: ERROR - Assinatura ausente: Estoque"}));
+    EXPECT_EQ(leBytes(nativo(kSistemas + "Caixa.exe")), caixaNovo);
+    EXPECT_EQ(leBytes(nativo(kSistemas + "Estoque.exe")), estoqueAntigo);
+    EXPECT_TRUE(
+        QDir(nativo(kSistemas)).entryList({QStringLiteral("Estoque_bkp*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(carimboRegistro(), QDate::currentDate());
 }

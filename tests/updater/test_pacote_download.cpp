@@ -193,6 +193,19 @@ TEST_F(PacoteDownload, ALeftOverPackageIsMergedAndTheLaterOfTwoEqualNamesWins) {
     EXPECT_EQ(ini.leTexto("CONEXAO", "host"), QStringLiteral("0A1B2C"));
     EXPECT_EQ(ini.leTexto("CONEXAO", "passivo"), QStringLiteral("0"));
     EXPECT_EQ(ini.leTexto("CONEXAO", "passive"), QStringLiteral("false"));
+    EXPECT_EQ(ini.leTexto("CONEXAO", "tls"), QString()) << "off, and nothing to turn off";
+}
+
+TEST_F(PacoteDownload, TlsGoesIntoThePackageWhenSetAndTurnsOffALeftOverOne) {
+    TabelaAtualizacao tabela;
+    tabela.Append(linha("Caixa", "Novo", "\\Tavik_Sistemas\\Sistemas\\Caixa.exe"));
+    ConexaoPacote comTls = kConexao;
+    comTls.tls = true;
+    GravaPacote(n("updatedownload.ini"), tabela, comTls);
+    EXPECT_EQ(ArquivoIni(n("updatedownload.ini")).leTexto("CONEXAO", "tls"), QStringLiteral("1"));
+    // A request without TLS merged into that left-over package turns it off.
+    GravaPacote(n("updatedownload.ini"), tabela, kConexao);
+    EXPECT_EQ(ArquivoIni(n("updatedownload.ini")).leTexto("CONEXAO", "tls"), QStringLiteral("0"));
 }
 
 // A row whose name no section can hold stops the request before anything
@@ -262,6 +275,12 @@ TEST_F(DriveDownload, TheConnectionSettingIsReadInUpperCaseAndMustBeWholeBytesOf
         EXPECT_EQ(conexao.configurada(), c.configurada) << c.host;
     }
     EXPECT_FALSE(ConexaoPacote::le(n("nenhum.ini")).configurada());
+    EXPECT_FALSE(ConexaoPacote::le(n("parametros.ini")).tls) << "TLS is off by default";
+    for (const auto& [linha, tls] :
+         {std::pair{"tls=1", true}, std::pair{"TLS=0", false}, std::pair{"tls=sim", false}}) {
+        gravaArquivo(n("parametros.ini"), QByteArray("[conexao]\r\n") + linha + "\r\n");
+        EXPECT_EQ(ConexaoPacote::le(n("parametros.ini")).tls, tls) << linha;
+    }
 }
 
 // ---- the return file -----------------------------------------------------

@@ -27,6 +27,7 @@ ConexaoPacote ConexaoPacote::le(const QString& caminhoIni) {
     conexao.host = ini.leTexto(secao, QStringLiteral("host")).toUpper();
     conexao.username = ini.leTexto(secao, QStringLiteral("username")).toUpper();
     conexao.password = ini.leTexto(secao, QStringLiteral("password")).toUpper();
+    conexao.tls = ini.leBooleano(secao, QStringLiteral("tls"), false);
     return conexao;
 }
 

@@ -14,10 +14,13 @@ namespace tavik::novarel {
 //   host=<hex>
 //   username=<hex>
 //   password=<hex>
+//   tls=1        (optional) the agent fetches over FTP with TLS only
 struct ConexaoPacote {
     QString host;
     QString username;
     QString password;
+    // Integer Boolean, default off; goes into the package as "tls".
+    bool tls = false;
 
     // Reads the section from a parametros.ini (native path). Values are
     // taken in upper case, as the package carries them.

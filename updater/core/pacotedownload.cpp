@@ -104,6 +104,14 @@ ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tab
     pacote.escreve(secao, QStringLiteral("username"), conexao.username);
     pacote.escreve(secao, QStringLiteral("password"), conexao.password);
     pacote.escreve(secao, QStringLiteral("passive"), QStringLiteral("false"));
+    // Off is the agent's default: the key goes in when TLS is on, or to
+    // turn off what a left-over package asked for.
+    const bool tlsAnterior =
+        !anterior.isEmpty() &&
+        !ArquivoIni(caminhoNativo).leTexto(secao, QStringLiteral("tls")).isEmpty();
+    if (conexao.tls || tlsAnterior)
+        pacote.escreve(secao, QStringLiteral("tls"),
+                       conexao.tls ? QStringLiteral("1") : QStringLiteral("0"));
 
     // The whole package takes the old one's place in one step.
     QFile escrito(rascunho.fileName());
