@@ -327,6 +327,46 @@ protected:
         return std::nullopt;
     }
 
+    // Starts the installed Novarel for CAIXA01 on the display, its output in
+    // a file: a pipe nobody reads would stall it (and the agent, which
+    // inherits it) once full.
+    void iniciaNovarel() {
+        novarelProc = std::make_unique<QProcess>();
+        novarelProc->setProcessEnvironment(ambienteX());
+        novarelProc->setWorkingDirectory(QFileInfo(novarel).path());
+        saida = temporario.filePath(QStringLiteral("novarel.log"));
+        novarelProc->setProcessChannelMode(QProcess::MergedChannels);
+        novarelProc->setStandardOutputFile(saida);
+        novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
+        ASSERT_TRUE(novarelProc->waitForStarted(10000));
+    }
+    std::string saidaNovarel() const { return leBytes(saida).right(4000).toStdString(); }
+
+    // The main window ("NOVAREL | <version>", 625x512, no frame), then
+    // "Buscar nova versão": the search is over when its wait window is gone
+    // and the grid shows rows.
+    void buscaNaJanela(QString& principal, Geometria& g) {
+        principal = esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000);
+        ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
+        g = geometria(principal);
+        ASSERT_EQ(g.largura, 625);
+        ASSERT_EQ(g.altura, 512);
+        const int gradeX = g.x + 15 + 3, gradeY = g.y + 72 + 3 + 30, gradeL = 594, gradeA = 120;
+        const double vazia = brilho(gradeX, gradeY, gradeL, gradeA);
+        ASSERT_GE(vazia, 0) << "no screenshot";
+        ASSERT_TRUE(clica(g, 496 + 59, 17 + 24));
+        QElapsedTimer busca;
+        busca.start();
+        bool listada = false;
+        while (!listada && busca.elapsed() < 20000) {
+            espera(200);
+            const double agora = brilho(gradeX, gradeY, gradeL, gradeA);
+            listada = agora >= 0 && std::abs(agora - vazia) > 0.01 &&
+                      janelas(QStringLiteral("^AGUARDE")).isEmpty();
+        }
+        ASSERT_TRUE(listada) << "the grid shows no rows after the search";
+    }
+
     void publica(const QString& nome, const QByteArray& conteudo) {
         QFile::remove(publicados + nome);
         gravaArquivo(publicados + nome, conteudo);
@@ -337,6 +377,7 @@ protected:
     QString novarel;
     QString tranzel;
     QString publicados;
+    QString saida;
     std::unique_ptr<QProcess> xvfb;
     std::unique_ptr<QProcess> novarelProc;
 };
@@ -362,41 +403,12 @@ TEST_F(NovarelProcesso, OperatorRunsTheWholeUpdateThroughTheRealPrograms) {
 
     QElapsedTimer total;
     total.start();
-    novarelProc = std::make_unique<QProcess>();
-    novarelProc->setProcessEnvironment(ambienteX());
-    novarelProc->setWorkingDirectory(QFileInfo(novarel).path());
-    // Its output in a file: a pipe nobody reads would stall it (and the
-    // agent, which inherits it) once full.
-    const QString saida = temporario.filePath(QStringLiteral("novarel.log"));
-    novarelProc->setProcessChannelMode(QProcess::MergedChannels);
-    novarelProc->setStandardOutputFile(saida);
-    novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
-    ASSERT_TRUE(novarelProc->waitForStarted(10000));
-    auto saidaNovarel = [&saida] { return leBytes(saida).right(4000).toStdString(); };
-
-    // The main window: "NOVAREL | <version>", 625x512, no frame.
-    const QString principal = esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000);
-    ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
-    const Geometria g = geometria(principal);
-    ASSERT_EQ(g.largura, 625);
-    ASSERT_EQ(g.altura, 512);
-
-    // "Buscar nova versão"; the search is over when its wait window is gone
-    // and the grid shows rows.
-    const int gradeX = g.x + 15 + 3, gradeY = g.y + 72 + 3 + 30, gradeL = 594, gradeA = 120;
-    const double vazia = brilho(gradeX, gradeY, gradeL, gradeA);
-    ASSERT_GE(vazia, 0) << "no screenshot";
-    ASSERT_TRUE(clica(g, 496 + 59, 17 + 24));
-    QElapsedTimer busca;
-    busca.start();
-    bool listada = false;
-    while (!listada && busca.elapsed() < 20000) {
-        espera(200);
-        const double agora = brilho(gradeX, gradeY, gradeL, gradeA);
-        listada = agora >= 0 && std::abs(agora - vazia) > 0.01 &&
-                  janelas(QStringLiteral("^AGUARDE")).isEmpty();
-    }
-    ASSERT_TRUE(listada) << "the grid shows no rows after the search";
+    iniciaNovarel();
+    QString principal;
+    Geometria g;
+    buscaNaJanela(principal, g);
+    if (HasFatalFailure())
+        return;
 
     // "Donwload", then the confirmation: "Sim" is its default button.
     ASSERT_TRUE(clica(g, 517 + 48, 448 + 12 + 24));
@@ -538,34 +550,12 @@ TEST_F(NovarelProcesso, OperatorUpgradesTheDatabaseWithEveryRowTicked) {
             "CONNECT '[HOST]:[DATABASE]' USER '[USER]' PASSWORD '[PASS]';\n"
             "INSERT INTO PE_PEDIDO (PE_ID, PE_VALOR) VALUES (1, 12.50);\nCOMMIT;\n");
 
-    novarelProc = std::make_unique<QProcess>();
-    novarelProc->setProcessEnvironment(ambienteX());
-    novarelProc->setWorkingDirectory(QFileInfo(novarel).path());
-    const QString saida = temporario.filePath(QStringLiteral("novarel.log"));
-    novarelProc->setProcessChannelMode(QProcess::MergedChannels);
-    novarelProc->setStandardOutputFile(saida);
-    novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
-    ASSERT_TRUE(novarelProc->waitForStarted(10000));
-    auto saidaNovarel = [&saida] { return leBytes(saida).right(4000).toStdString(); };
-
-    const QString principal = esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000);
-    ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
-    const Geometria g = geometria(principal);
-    const int gradeX = g.x + 15 + 3, gradeY = g.y + 72 + 3 + 30, gradeL = 594, gradeA = 200;
-    const double vazia = brilho(gradeX, gradeY, gradeL, gradeA);
-    ASSERT_GE(vazia, 0) << "no screenshot";
-    ASSERT_TRUE(clica(g, 496 + 59, 17 + 24));
-    QElapsedTimer busca;
-    busca.start();
-    double listada = vazia;
-    while (busca.elapsed() < 20000) {
-        espera(200);
-        listada = brilho(gradeX, gradeY, gradeL, gradeA);
-        if (listada >= 0 && std::abs(listada - vazia) > 0.01 &&
-            janelas(QStringLiteral("^AGUARDE")).isEmpty())
-            break;
-    }
-    ASSERT_GT(std::abs(listada - vazia), 0.01) << "the grid shows no rows after the search";
+    iniciaNovarel();
+    QString principal;
+    Geometria g;
+    buscaNaJanela(principal, g);
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(QFileInfo::exists(ferramenta)) << "the search keeps the old tool";
 
     // "Selecionar Todos" ticks the new module too, then "Donwload".
