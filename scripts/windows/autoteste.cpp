@@ -1,10 +1,10 @@
 // Compiled first by the Windows check: proves that the headers it uses
 // describe Windows, not the Linux machine the check runs on. Should any of
 // these fail, every other result of the check would mean nothing.
+#include <QWinEventNotifier>
 #include <QtCore/qglobal.h>
 #include <QtGui/qtgui-config.h>
 #include <QtNetwork/qtnetwork-config.h>
-#include <QWinEventNotifier>
 
 #ifndef Q_OS_WIN
 #error "Qt does not see Windows: the check would test Linux code"

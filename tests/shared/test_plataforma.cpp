@@ -3,13 +3,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QDir>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tavik::plataforma;
 
@@ -89,8 +89,8 @@ TEST(Plataforma, ANameJoinsAFolderInTheFoldersOwnForm) {
 TEST(Plataforma, WaitsForTheExitCodeOfACommandLine) {
     QTemporaryDir pasta;
     const QString marca = pasta.filePath(QStringLiteral("feito com espaço"));
-    const auto codigo = executaEEspera(
-        QStringLiteral("\"/bin/sh\" -c \"touch '%1'; exit 3\"").arg(marca));
+    const auto codigo =
+        executaEEspera(QStringLiteral("\"/bin/sh\" -c \"touch '%1'; exit 3\"").arg(marca));
     ASSERT_TRUE(codigo.has_value());
     EXPECT_EQ(*codigo, 3);
     EXPECT_TRUE(QFile::exists(marca));
@@ -103,9 +103,9 @@ TEST(Plataforma, WaitsForTheExitCodeOfACommandLine) {
 TEST(Plataforma, StartsDetachedWithoutWaiting) {
     QTemporaryDir pasta;
     const QString marca = pasta.filePath(QStringLiteral("iniciado"));
-    EXPECT_TRUE(iniciaDesanexado(QStringLiteral("/bin/sh"),
-                                 {QStringLiteral("-c"), QStringLiteral("sleep 0.2; touch \"$0\""),
-                                  marca}));
+    EXPECT_TRUE(
+        iniciaDesanexado(QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"), QStringLiteral("sleep 0.2; touch \"$0\""), marca}));
     EXPECT_FALSE(QFile::exists(marca));
     QDeadlineTimer prazo(5000);
     while (!QFile::exists(marca) && !prazo.hasExpired())

@@ -72,7 +72,9 @@ QString cifraConfig(const QString& texto) {
     return QString::fromLatin1(cifra.CriptoHex());
 }
 
-QByteArray chaveModuloTeste() { return QByteArrayLiteral("qwerty"); }
+QByteArray chaveModuloTeste() {
+    return QByteArrayLiteral("qwerty");
+}
 
 Instalacao::Instalacao() : pasta(std::make_unique<QTemporaryDir>()) {
     driveAnterior = qgetenv("TAVIK_DRIVE");
@@ -105,7 +107,9 @@ Instalacao::~Instalacao() {
         qputenv("TAVIK_DRIVE", driveAnterior);
 }
 
-QString Instalacao::raiz() const { return pasta->path(); }
+QString Instalacao::raiz() const {
+    return pasta->path();
+}
 
 QString Instalacao::caminho(const QString& relativo) const {
     return pasta->filePath(relativo);
