@@ -151,9 +151,9 @@ protected:
         EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, peloRelay),
                   QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
         EXPECT_EQ(leArquivo(destino), Velho);
-        const QByteArray parte = leArquivo(destino + ".tranzel.parcial");
-        EXPECT_EQ(parte.size(), Corte);
-        EXPECT_TRUE(publicado.startsWith(parte));
+        const QByteArray recebido = leArquivo(destino + ".tranzel.parcial");
+        EXPECT_EQ(recebido.size(), Corte);
+        EXPECT_TRUE(publicado.startsWith(recebido));
         EXPECT_TRUE(QFileInfo::exists(destino + ".tranzel.info"));
     }
 

@@ -264,9 +264,9 @@ TEST(ExecucaoFtpParada, ASilentServerFailsTheFileAfterTheLimit) {
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("grande.bin"), QStringLiteral("grande.bin.tranzel.info"),
                            QStringLiteral("grande.bin.tranzel.parcial")}));
-    const QByteArray parte = leArquivo(destino + QStringLiteral(".tranzel.parcial"));
-    EXPECT_GT(parte.size(), 0);
-    EXPECT_TRUE(conteudoDeTeste(4 * 1024 * 1024, 'g').startsWith(parte));
+    const QByteArray recebido = leArquivo(destino + QStringLiteral(".tranzel.parcial"));
+    EXPECT_GT(recebido.size(), 0);
+    EXPECT_TRUE(conteudoDeTeste(4 * 1024 * 1024, 'g').startsWith(recebido));
     delete dc;
     dc = nullptr;
 }

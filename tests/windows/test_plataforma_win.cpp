@@ -239,9 +239,9 @@ TEST(Versao, ReadsTheVersionOfTheProjectsOwnResources) {
         const std::string texto(
             static_cast<const char*>(LockResource(LoadResource(modulo, manifesto))),
             SizeofResource(modulo, manifesto));
-        for (const char* parte : {"level=\"asInvoker\"", "Microsoft.Windows.Common-Controls",
-                                  "version=\"6.0.0.0\"", "PerMonitorV2"})
-            EXPECT_NE(texto.find(parte), std::string::npos) << parte;
+        for (const char* trecho : {"level=\"asInvoker\"", "Microsoft.Windows.Common-Controls",
+                                   "version=\"6.0.0.0\"", "PerMonitorV2"})
+            EXPECT_NE(texto.find(trecho), std::string::npos) << trecho;
         EXPECT_NE(FindResourceW(modulo, L"IDI_ICON1", MAKEINTRESOURCEW(14)), nullptr) << "no icon";
         FreeLibrary(modulo);
     }
