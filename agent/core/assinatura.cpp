@@ -146,24 +146,66 @@ bool ConfereArquivo(QFile& arquivo, const AssinaturaMinisign& assinatura, const 
                        reinterpret_cast<const unsigned char*>(tudo.constData()), tudo.size(),
                        chave.chave);
     }
-    crypto_generichash_state estado;
-    crypto_generichash_init(&estado, nullptr, 0, crypto_generichash_BYTES_MAX);
+    ResumoMinisign resumo;
+    return resumo.acrescentaDoArquivo(arquivo, -1, aCadaTrecho) &&
+           ConfereResumo(assinatura, chave, resumo.resultado());
+}
+
+struct ResumoMinisign::Estado {
+    crypto_generichash_state hash;
+};
+
+ResumoMinisign::ResumoMinisign() : estado(std::make_unique<Estado>()) {
+    iniciaSodium();
+    reinicia();
+}
+
+ResumoMinisign::~ResumoMinisign() = default;
+
+void ResumoMinisign::reinicia() {
+    crypto_generichash_init(&estado->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+void ResumoMinisign::acrescenta(const char* dados, qint64 tamanho) {
+    crypto_generichash_update(&estado->hash, reinterpret_cast<const unsigned char*>(dados),
+                              static_cast<unsigned long long>(tamanho));
+}
+
+bool ResumoMinisign::acrescentaDoArquivo(QFile& arquivo, qint64 tamanho,
+                                         const std::function<void()>& aCadaTrecho) {
     QByteArray bloco(Bloco, Qt::Uninitialized);
-    for (;;) {
-        const qint64 lidos = arquivo.read(bloco.data(), Bloco);
+    qint64 falta = tamanho;
+    while (tamanho < 0 || falta > 0) {
+        const qint64 pedido = tamanho < 0 ? Bloco : std::min(Bloco, falta);
+        const qint64 lidos = arquivo.read(bloco.data(), pedido);
         if (lidos < 0)
             return false;
         if (lidos == 0)
-            break;
-        crypto_generichash_update(&estado,
-                                  reinterpret_cast<const unsigned char*>(bloco.constData()),
-                                  static_cast<unsigned long long>(lidos));
+            return tamanho < 0;
+        acrescenta(bloco.constData(), lidos);
+        falta -= lidos;
         if (aCadaTrecho)
             aCadaTrecho();
     }
-    unsigned char resumo[crypto_generichash_BYTES_MAX];
-    crypto_generichash_final(&estado, resumo, sizeof resumo);
-    return confere(assinatura.assinatura, resumo, sizeof resumo, chave.chave);
+    return true;
+}
+
+QByteArray ResumoMinisign::resultado() const {
+    // Finishing consumes the state; a copy keeps this one going.
+    crypto_generichash_state copia = estado->hash;
+    QByteArray resumo(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
+    crypto_generichash_final(&copia, reinterpret_cast<unsigned char*>(resumo.data()),
+                             size_t(resumo.size()));
+    return resumo;
+}
+
+bool ConfereResumo(const AssinaturaMinisign& assinatura, const ChavePublica& chave,
+                   const QByteArray& resumo) {
+    iniciaSodium();
+    return assinatura.preHash && resumo.size() == crypto_generichash_BYTES_MAX &&
+           confere(assinatura.assinatura,
+                   reinterpret_cast<const unsigned char*>(resumo.constData()), resumo.size(),
+                   chave.chave);
 }
 
 } // namespace tavik::agente

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,35 @@ enum class ResultadoAssinatura { Valida, Invalida, DeOutroArquivo };
 ResultadoAssinatura ConfereAssinatura(const AssinaturaMinisign& assinatura,
                                       const std::vector<ChavePublica>& chaves,
                                       const QString& nomePublicado, ChavePublica* usada);
+
+// BLAKE2b-512 of a file's bytes, fed as they arrive: a download that feeds
+// it is checked against a pre-hashed signature without reading the file
+// again.
+class ResumoMinisign {
+public:
+    ResumoMinisign();
+    ~ResumoMinisign();
+    ResumoMinisign(const ResumoMinisign&) = delete;
+    ResumoMinisign& operator=(const ResumoMinisign&) = delete;
+
+    void reinicia();
+    void acrescenta(const char* dados, qint64 tamanho);
+    // The file's bytes from its current position up to tamanho bytes (or
+    // its end, when tamanho is negative); false on a read error or a file
+    // shorter than tamanho. aCadaTrecho runs between blocks.
+    bool acrescentaDoArquivo(QFile& arquivo, qint64 tamanho,
+                             const std::function<void()>& aCadaTrecho = {});
+    // The 64-byte digest of everything fed since the start.
+    QByteArray resultado() const;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> estado;
+};
+
+// Whether a pre-hashed signature holds for the file whose digest is given.
+bool ConfereResumo(const AssinaturaMinisign& assinatura, const ChavePublica& chave,
+                   const QByteArray& resumo);
 
 // Whether the signature holds for the file's bytes (read from its start;
 // the file stays open). aCadaTrecho runs between blocks of a large file.

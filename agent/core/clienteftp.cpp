@@ -293,13 +293,16 @@ size_t ClienteFtp::grava(const char* dados, size_t total) {
     if (destinoGet->write(dados, qint64(total)) != qint64(total))
         return 0;
     gravadosGet += std::int64_t(total);
+    if (aCadaBloco)
+        aCadaBloco(dados, qint64(total));
     if (aCadaTrecho && !aCadaTrecho(gravadosGet))
         return 0;
     return total;
 }
 
 void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio,
-                     const std::function<bool(std::int64_t)>& trecho) {
+                     const std::function<bool(std::int64_t)>& trecho,
+                     const std::function<void(const char*, qint64)>& aCadaBlocoRecebido) {
     if (!curl)
         throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
     const QByteArray endereco = url(caminhoRemoto);
@@ -313,6 +316,7 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
     destinoGet = &destino;
     gravadosGet = inicio;
     aCadaTrecho = trecho;
+    aCadaBloco = aCadaBlocoRecebido;
     inicioGet = inicio;
     BytesRecebidos = 0;
     modo = ModoTrabalho::Leitura;
@@ -332,6 +336,7 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
         BytesRecebidos = recebidos;
         destinoGet = nullptr;
         aCadaTrecho = nullptr;
+        aCadaBloco = nullptr;
         inicioGet = 0;
     };
     try {

@@ -96,8 +96,11 @@ public:
     // server is asked (REST) for the rest; a refusal throws ErroFtp with
     // retomadaRecusada set. trecho, when given, runs after each block is
     // written with the local file's length so far; false stops the transfer.
+    // recebidos, when given, sees every block that went into the file, in
+    // order.
     void Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio = 0,
-             const std::function<bool(std::int64_t)>& trecho = {});
+             const std::function<bool(std::int64_t)>& trecho = {},
+             const std::function<void(const char*, qint64)>& recebidos = {});
     // A small file into memory, without the transfer events (the window
     // shows the file the entry is about, not this one). Stops once more than
     // limite bytes came: the answer is then longer than limite.
@@ -138,6 +141,7 @@ private:
     std::int64_t gravadosGet = 0;
     std::int64_t inicioGet = 0;
     std::function<bool(std::int64_t)> aCadaTrecho;
+    std::function<void(const char*, qint64)> aCadaBloco;
     char erro[256] = {};
 };
 

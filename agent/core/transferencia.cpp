@@ -404,6 +404,27 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
             QString::number(inicio / 1024) + QStringLiteral(" Kb)"));
     else if (retomavel)
         anota(0);
+    // A pre-hashed signature is checked against the digest of the bytes as
+    // they go into the part (what a resumed part already holds is read once
+    // here), so the check after the last byte reads nothing again.
+    std::optional<ResumoMinisign> resumo;
+    if (assinatura && assinatura->assinatura.preHash) {
+        resumo.emplace();
+        if (inicio > 0 && (!dados.seek(0) || !resumo->acrescentaDoArquivo(dados, inicio, [this] {
+                processaEventos();
+            }) || !dados.seek(inicio))) {
+            const QString motivo = dados.errorString();
+            dados.close();
+            QFile::remove(caminhoDados);
+            QFile::remove(caminhoInfo);
+            throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo temporário em [") +
+                             pasta + QStringLiteral("]: ") + motivo);
+        }
+    }
+    const auto recebidos = [&resumo](const char* bloco, qint64 tamanho) {
+        if (resumo)
+            resumo->acrescenta(bloco, tamanho);
+    };
     std::int64_t confirmado = inicio;
     std::int64_t adiantado = inicio;
     const auto trecho = [&](std::int64_t gravados) {
@@ -422,7 +443,7 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
 
     try {
         try {
-            FTP.Get(arquivo.origem, dados, inicio, trecho);
+            FTP.Get(arquivo.origem, dados, inicio, trecho, recebidos);
         } catch (const ErroFtp& e) {
             if (!e.retomadaRecusada || inicio == 0)
                 throw;
@@ -431,7 +452,9 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
             anota(0);
             if (!dados.resize(0) || !dados.seek(0))
                 throw ErroAgente(dados.errorString());
-            FTP.Get(arquivo.origem, dados, 0, trecho);
+            if (resumo)
+                resumo->reinicia();
+            FTP.Get(arquivo.origem, dados, 0, trecho, recebidos);
         }
         if (inicio > 0 && dados.size() != info.tamanho)
             throw ErroAgente(QStringLiteral("O arquivo retomado não tem o tamanho do servidor: ") +
@@ -455,8 +478,11 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
         throw;
     }
     if (assinatura) {
-        if (!ConfereArquivo(dados, assinatura->assinatura, assinatura->chave,
-                            [this] { processaEventos(); })) {
+        const bool valida =
+            resumo ? ConfereResumo(assinatura->assinatura, assinatura->chave, resumo->resultado())
+                   : ConfereArquivo(dados, assinatura->assinatura, assinatura->chave,
+                                    [this] { processaEventos(); });
+        if (!valida) {
             // Nothing of a file that is not the vendor's stays, not even for
             // a resume.
             dados.close();

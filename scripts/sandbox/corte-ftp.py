@@ -54,7 +54,13 @@ class Sessao:
                             if len(bloco) >= falta:
                                 para.sendall(bloco[:falta])
                                 estado["cortado"] = True
-                                fecha(*self.socks)
+                                # The data stops first; the control connection
+                                # follows a moment later, so that the server's
+                                # "150" (which may still be on its way through
+                                # the other thread) reaches the client and the
+                                # client sees a file cut short, not a refused one.
+                                fecha(de, para)
+                                threading.Timer(0.3, fecha, self.socks).start()
                                 return
                             estado["total"] += len(bloco)
                 if respostas:

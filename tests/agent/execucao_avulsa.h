@@ -6,6 +6,7 @@
 #include "dcomponent.h"
 #include "estado.h"
 #include "ini/arquivoini.h"
+#include "parametros.h"
 #include "transferencia.h"
 
 #include <QDir>
@@ -33,6 +34,15 @@ struct ExecucaoAvulsa {
     ExecucaoAvulsa(const ExecucaoAvulsa&) = delete;
     ExecucaoAvulsa& operator=(const ExecucaoAvulsa&) = delete;
 
+    // The shop's settings name these vendor keys: every download must be
+    // signed by one of them.
+    void exigeAssinatura(const QString& chavesPublicas) {
+        agente::ParametrosAgente parametros;
+        parametros.PathPacotes = t.PathPacotes;
+        parametros.PathRetorno = t.PathRetorno;
+        parametros.ChavePublica = chavesPublicas;
+        t.aplicaParametros(parametros);
+    }
     // Entries {section, origem, destino, acao}; passive mode.
     void pacote(const QList<QStringList>& entradas, const ServidorFtp& s) {
         ArquivoIni ini(QDir(t.PathPacotes).filePath(QStringLiteral("p.ini")));

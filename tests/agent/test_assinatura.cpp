@@ -4,7 +4,6 @@
 #include "apoio_agente.h"
 #include "execucao_avulsa.h"
 
-#include "parametros.h"
 #include "support/minisign.h"
 
 #include <QDir>
@@ -152,11 +151,7 @@ TEST_P(Assinatura, OnlyAFileSignedByAListedKeyReplacesTheOldOne) {
         servidor.poe(remota + "/Caixa.exe.minisig", minisig);
 
     ExecucaoAvulsa e;
-    ParametrosAgente parametros;
-    parametros.PathPacotes = e.t.PathPacotes;
-    parametros.PathRetorno = e.t.PathRetorno;
-    parametros.ChavePublica = chavesDe(caso.chaves);
-    e.t.aplicaParametros(parametros);
+    e.exigeAssinatura(chavesDe(caso.chaves));
     const QString pasta = e.local.filePath(QStringLiteral("sistemas"));
     const QString destino = pasta + "/Caixa.exe";
     const QByteArray velho("programa antigo");

@@ -5,6 +5,8 @@
 #include "apoio_agente.h"
 #include "execucao_avulsa.h"
 
+#include "support/minisign.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -152,7 +154,7 @@ protected:
                   QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
         EXPECT_EQ(leArquivo(destino), Velho);
         const QByteArray recebido = leArquivo(destino + ".tranzel.parcial");
-        EXPECT_EQ(recebido.size(), Corte);
+        EXPECT_EQ(recebido.size(), Corte) << e.painel.textos().join('\n').toStdString();
         EXPECT_TRUE(publicado.startsWith(recebido));
         EXPECT_TRUE(QFileInfo::exists(destino + ".tranzel.info"));
     }
@@ -184,6 +186,60 @@ TEST_P(Retomada, ABrokenDownloadResumesByteIdentical) {
     EXPECT_EQ(e.painel.posicao, publicado.size()) << "the bar counts the whole file";
     EXPECT_EQ(sobras(pasta.path()), QStringList());
     EXPECT_EQ(backups(pasta.path()), QList<QByteArray>{Velho});
+}
+
+// A signed file resumes too, and the check covers the whole file: the part
+// kept from the broken run counts, so a part changed on disk in between
+// fails the check and nothing of it stays.
+TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
+    QTemporaryDir chaves;
+    const ParMinisign par = geraParMinisign(chaves.path(), QStringLiteral("v"));
+    ASSERT_FALSE(par.publica.isEmpty());
+    const QByteArray publicado = conteudoDeTeste(6 * 1024 * 1024 + 123, 'g');
+    const QByteArray minisig = assinaMinisign(publicado, QStringLiteral("Grande.exe"), par);
+    s.poe(r + "/Grande.exe", publicado);
+    s.poe(r + "/Grande.exe.minisig", minisig);
+    for (const bool mexida : {false, true}) {
+        SCOPED_TRACE(mexida ? "the part changed on disk" : "the part as it came");
+        gravaArquivo(destino, Velho);
+        RelayCorte relay(s, Corte);
+        ExecucaoAvulsa e;
+        e.exigeAssinatura(par.publica);
+        const QList<QStringList> entrada{{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}};
+        ASSERT_EQ(e.executa(entrada, relay.servidor()),
+                  QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
+        // The relay counts the signature's bytes too.
+        const qint64 parte = Corte - minisig.size();
+        ASSERT_EQ(QFileInfo(destino + ".tranzel.parcial").size(), parte);
+        if (mexida) {
+            QFile f(destino + ".tranzel.parcial");
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(1000));
+            ASSERT_TRUE(f.putChar(char(publicado[1000] ^ 1)));
+        }
+
+        const QString status = e.executa(entrada, relay.servidor());
+        const QStringList log = e.painel.textos();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Retomando download: Grande (%1 Kb)").arg(parte / 1024)))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - parte) << "only the rest is fetched";
+        EXPECT_EQ(sobras(pasta.path()), QStringList());
+        if (mexida) {
+            EXPECT_EQ(status, QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
+            EXPECT_TRUE(log.contains(QStringLiteral("Assinatura inválida: Grande")))
+                << log.join('\n').toStdString();
+            EXPECT_EQ(leArquivo(destino), Velho);
+        } else {
+            EXPECT_EQ(status, QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
+                << log.join('\n').toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("Assinatura verificada: Grande")));
+            EXPECT_EQ(leArquivo(destino), publicado);
+        }
+        for (const QString& nome :
+             QDir(pasta.path()).entryList({QStringLiteral("Grande_bkp*")}, QDir::Files))
+            QFile::remove(pasta.filePath(nome));
+    }
 }
 
 // The part is of another file once the published one changed: the next run
@@ -238,10 +294,16 @@ TEST(RetomadaSemRest, AServerThatRefusesRestStartsOver) {
     const QString r = QStringLiteral("/www/arquivos/atualizacao");
     const QByteArray publicado = conteudoDeTeste(3 * 1024 * 1024 + 5, 's');
     s.poe(r + "/Grande.exe", publicado);
+    // Signed: the check starts over with the file.
+    QTemporaryDir chaves;
+    const ParMinisign par = geraParMinisign(chaves.path(), QStringLiteral("v"));
+    const QByteArray minisig = assinaMinisign(publicado, QStringLiteral("Grande.exe"), par);
+    s.poe(r + "/Grande.exe.minisig", minisig);
     QTemporaryDir pasta;
     const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
     RelayCorte relay(s, Corte);
     ExecucaoAvulsa e;
+    e.exigeAssinatura(par.publica);
     EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
               QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
     EXPECT_TRUE(QFileInfo::exists(destino + ".tranzel.parcial"));
@@ -251,10 +313,13 @@ TEST(RetomadaSemRest, AServerThatRefusesRestStartsOver) {
         << e.painel.textos().join('\n').toStdString();
     EXPECT_EQ(leArquivo(destino), publicado);
     const QStringList log = e.painel.textos();
-    EXPECT_TRUE(log.contains(QStringLiteral("Retomando download: Grande (2560 Kb)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Retomando download: Grande (%1 Kb)").arg((Corte - minisig.size()) / 1024)))
+        << log.join('\n').toStdString();
     EXPECT_TRUE(
         log.contains(QStringLiteral("O servidor não retoma downloads; recomeçando: Grande")))
         << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Assinatura verificada: Grande")));
     EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size());
     EXPECT_EQ(sobras(pasta.path()), QStringList());
 }

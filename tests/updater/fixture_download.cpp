@@ -37,7 +37,7 @@ void DownloadNaJanela::SetUp() {
     ASSERT_TRUE(proprio.escreveTexto(
         QStringLiteral("LOGIN"), QStringLiteral("senha_hash"),
         novarel::CredenciaisOperador::geraRegistro(QStringLiteral("MUVO38"), 300)));
-    defineConexao(QStringLiteral("ftp.invalid"), QStringLiteral("u"), QStringLiteral("p"));
+    defineConexao(QStringLiteral("ftp.invalid"), QStringLiteral("u"), kSenhaFtpFicticia);
 
     const QString agente = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\");
     QDir().mkpath(nativo(agente));

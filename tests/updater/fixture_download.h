@@ -40,4 +40,7 @@ protected:
 // The package cipher of the programs: upper-case hex under dc's key.
 QString cifraPacote(const QString& texto);
 
+// Long enough that its ciphered form cannot turn up in a log by chance.
+inline const QString kSenhaFtpFicticia = QStringLiteral("senha-do-ftp-ficticio");
+
 } // namespace tavik::teste

@@ -253,7 +253,8 @@ TEST_P(AgenteTermina, TheWaitEndsWithTheReturnOrAMessage) {
     EXPECT_TRUE(log.contains("Agente de transfer\xeancia iniciado: ")) << log.constData();
     EXPECT_TRUE(log.contains("O agente de transfer\xeancia terminou sem gravar o retorno"))
         << log.constData();
-    EXPECT_FALSE(log.contains(cifraPacote(QStringLiteral("p")).toLatin1()));
+    EXPECT_FALSE(log.contains(cifraPacote(kSenhaFtpFicticia).toLatin1()));
+    EXPECT_FALSE(log.contains(kSenhaFtpFicticia.toLatin1()));
     // Every row back in view, for another try.
     EXPECT_FALSE(janela->estado().cdAtualizacao.Filtered());
     EXPECT_EQ(linhasNaGrade(), 3);
