@@ -9,6 +9,7 @@
 #include "pastalog.h"
 #include "platform/gravacao.h"
 #include "platform/plataforma.h"
+#include "resumoparalelo.h"
 #include "retorno.h"
 #include "texto.h"
 
@@ -405,9 +406,10 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     else if (retomavel)
         anota(0);
     // A pre-hashed signature is checked against the digest of the bytes as
-    // they go into the part (what a resumed part already holds is read once
-    // here), so the check after the last byte reads nothing again.
-    std::optional<ResumoMinisign> resumo;
+    // they go into the part, computed beside the transfer (what a resumed
+    // part already holds is read once here), so the check after the last
+    // byte reads nothing again.
+    std::optional<ResumoEmParalelo> resumo;
     if (assinatura && assinatura->assinatura.preHash) {
         resumo.emplace();
         if (inicio > 0 && (!dados.seek(0) || !resumo->acrescentaDoArquivo(dados, inicio, [this] {
