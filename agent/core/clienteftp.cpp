@@ -133,6 +133,13 @@ void ClienteFtp::prepara() {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!Certificados.isEmpty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(Certificados).constData());
+#ifdef _WIN32
+        else
+            // A libcurl built on OpenSSL has no authorities of its own on
+            // Windows; the system's store is what a shop's machine trusts
+            // (Schannel builds use it anyway).
+            curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
     }
 }
 
