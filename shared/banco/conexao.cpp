@@ -70,13 +70,16 @@ void Conexao::conecta() {
                                     .arg(ConfTempoLeitura));
     // A routine that swallowed the timeout and a statement that connects
     // again right after it would make the operator wait twice.
-    if (tempoEsgotado.isValid() && tempoEsgotado.elapsed() < qint64(ConfTempoConexao) * 1000)
-        throw ErroBanco(mensagemTempoEsgotado());
+    if (tempoEsgotado.isValid() && tempoEsgotado.elapsed() < qint64(ConfTempoConexao) * 1000 &&
+        servidorSilencioso == servidor())
+        throw ErroBanco(motivoSilencio);
     tempoEsgotado.invalidate();
     try {
         sondaServidor();
-    } catch (const ErroBanco&) {
+    } catch (const ErroBanco& erro) {
         tempoEsgotado.start();
+        servidorSilencioso = servidor();
+        motivoSilencio = erro.mensagem();
         throw;
     }
     if (!banco.open()) {
@@ -168,9 +171,20 @@ void Conexao::sondaServidor() {
 }
 
 QString Conexao::mensagemTempoEsgotado() const {
+    return mensagemSemResposta(ConfTempoConexao);
+}
+
+void Conexao::semResposta(int segundos) {
+    desconecta();
+    tempoEsgotado.start();
+    servidorSilencioso = servidor();
+    motivoSilencio = mensagemSemResposta(segundos);
+}
+
+QString Conexao::mensagemSemResposta(int segundos) const {
     return QStringLiteral("O servidor %1 não respondeu em %2 segundos.")
         .arg(servidor())
-        .arg(ConfTempoConexao);
+        .arg(segundos);
 }
 
 void Conexao::desconecta() {

@@ -36,6 +36,8 @@ public:
 
     // Connects when closed and implicit; raises ErroBanco otherwise.
     QSqlDatabase& garanteConexao();
+    // The connection as it is, open or not.
+    const QSqlDatabase& atual() const { return banco; }
 
     static bool falaMySql(const QString& provedor);
 
@@ -44,14 +46,23 @@ public:
     // A refusal in the system's words (login, file, network), for the
     // driver's text.
     QString explicaRecusa(const QString& textoDriver) const;
+    // "O servidor … não respondeu em N segundos."
+    QString mensagemSemResposta(int segundos) const;
+    // The server left a statement unanswered for `segundos`: the
+    // connection is closed, and connecting to the same server again within
+    // the connection limit fails at once with the same message.
+    void semResposta(int segundos);
 
 private:
     // Raises ErroBanco when the server does not answer within the
     // installation's connection limit.
     void sondaServidor();
     QString mensagemTempoEsgotado() const;
-    // When the last connection gave up on a silent server.
+    // When the last connection gave up on a silent server, which one, and
+    // what was said.
     QElapsedTimer tempoEsgotado;
+    QString servidorSilencioso;
+    QString motivoSilencio;
     QString nomeConexao;
     QString provedorAtual;
     QSqlDatabase banco;

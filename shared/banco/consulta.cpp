@@ -2,6 +2,8 @@
 
 #include "banco/conexao.h"
 #include "banco/erro.h"
+#include "banco/vigia.h"
+#include "estado.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -22,8 +24,30 @@ void Consulta::defineParametro(const QString& nome, const QVariant& valor) {
     parametros.insert(nome, valor);
 }
 
+template <typename Passo> void Consulta::comLimite(Passo passo) {
+    VigiaLeitura vigia(conexao.garanteConexao(), ConfTempoLeitura);
+    bool semResposta = false;
+    try {
+        passo();
+        semResposta = vigia.encerra();
+    } catch (const ErroBanco&) {
+        semResposta = vigia.esgotado();
+        if (!semResposta)
+            throw;
+    }
+    if (semResposta) {
+        // A later statement connects again (when the connection is
+        // implicit) instead of failing on a closed one.
+        fecha();
+        conexao.semResposta(ConfTempoLeitura);
+        throw ErroBanco(conexao.mensagemSemResposta(ConfTempoLeitura));
+    }
+}
+
 void Consulta::prepara() {
-    fecha();
+    // Not a new connection to the server that just said nothing.
+    if (encerraQuery())
+        throw ErroBanco(conexao.mensagemSemResposta(ConfTempoLeitura));
     QSqlDatabase& banco = conexao.garanteConexao();
     query = std::make_unique<QSqlQuery>(banco);
     query->setForwardOnly(true);
@@ -34,37 +58,69 @@ void Consulta::prepara() {
 }
 
 void Consulta::abre() {
-    prepara();
-    if (!query->exec()) {
-        const QString erro = query->lastError().text();
-        query.reset();
-        throw ErroBanco(erro);
-    }
-    ativa = true;
-    temLinha = query->next();
+    comLimite([this] {
+        prepara();
+        if (!query->exec()) {
+            const QString erro = query->lastError().text();
+            query.reset();
+            throw ErroBanco(erro);
+        }
+        ativa = true;
+        temLinha = query->next();
+        if (!temLinha)
+            falhaNaLeitura();
+    });
 }
 
 void Consulta::executa() {
-    prepara();
-    const bool ok = query->exec();
-    const QString erro = ok ? QString() : query->lastError().text();
-    query.reset();
-    if (!ok)
-        throw ErroBanco(erro);
+    comLimite([this] {
+        prepara();
+        const bool ok = query->exec();
+        const QString erro = ok ? QString() : query->lastError().text();
+        query.reset();
+        if (!ok)
+            throw ErroBanco(erro);
+    });
 }
 
 void Consulta::fecha() {
-    if (query) {
-        query->finish();
-        query.reset();
-    }
+    encerraQuery();
+}
+
+bool Consulta::encerraQuery() {
     ativa = false;
     temLinha = false;
+    if (!query)
+        return false;
+    // Ending a statement talks to the server too (Firebird frees it and
+    // commits), within the same limit; a server that said nothing is left
+    // behind with its connection.
+    VigiaLeitura vigia(conexao.atual(), ConfTempoLeitura);
+    query->finish();
+    query.reset();
+    if (!vigia.encerra())
+        return false;
+    conexao.semResposta(ConfTempoLeitura);
+    return true;
 }
 
 void Consulta::proxima() {
-    if (temLinha)
+    if (!temLinha)
+        return;
+    comLimite([this] {
         temLinha = query->next();
+        if (!temLinha)
+            falhaNaLeitura();
+    });
+}
+
+void Consulta::falhaNaLeitura() {
+    // The end of the rows, or a fetch that failed: only the first is quiet.
+    if (query && query->lastError().isValid()) {
+        const QString erro = query->lastError().text();
+        fecha();
+        throw ErroBanco(erro);
+    }
 }
 
 namespace {

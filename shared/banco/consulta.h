@@ -52,6 +52,15 @@ public:
 
 private:
     void prepara();
+    // Runs one round of talk with the server within the installation's
+    // read limit; past it, the connection is closed and ErroBanco says the
+    // server did not answer.
+    template <typename Passo> void comLimite(Passo passo);
+    // After next() found no row: raises ErroBanco when the fetch failed.
+    void falhaNaLeitura();
+    // Ends the statement; true when the server did not answer in time (the
+    // connection is then closed).
+    bool encerraQuery();
 
     Conexao& conexao;
     QString sql;

@@ -59,4 +59,10 @@ void defineInternetParaTeste(std::optional<bool> estado);
 // empty text when the file has no version information.
 QString versaoExecutavel(const QString& caminhoSistema);
 
+// A function of a library that this process has loaded already under one of
+// these file names (another module's dependency, such as a database
+// driver's client library); null when none is loaded or it lacks the
+// function. Nothing is loaded.
+QFunctionPointer funcaoDeBibliotecaCarregada(const QStringList& nomes, const char* funcao);
+
 } // namespace tavik::plataforma

@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <signal.h>
 
 namespace tavik::plataforma {
@@ -114,6 +115,21 @@ void defineInternetParaTeste(std::optional<bool> estado) {
 QString versaoExecutavel(const QString& caminhoSistema) {
     const QByteArray nativo = QFile::encodeName(caminhoLocal(caminhoSistema));
     return QString::fromStdString(pe::versaoDoArquivo(nativo.toStdString()));
+}
+
+QFunctionPointer funcaoDeBibliotecaCarregada(const QStringList& nomes, const char* funcao) {
+    for (const QString& nome : nomes) {
+        // RTLD_NOLOAD: the handle of the copy already in the process, if any.
+        void* biblioteca = ::dlopen(QFile::encodeName(nome).constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (!biblioteca)
+            continue;
+        void* endereco = ::dlsym(biblioteca, funcao);
+        // The process keeps the library loaded; this handle only counted once more.
+        ::dlclose(biblioteca);
+        if (endereco)
+            return reinterpret_cast<QFunctionPointer>(endereco);
+    }
+    return nullptr;
 }
 
 } // namespace tavik::plataforma

@@ -81,4 +81,16 @@ QString versaoExecutavel(const QString& caminhoSistema) {
     return QString::fromStdWString(win::versaoDoExecutavel(largo(caminhoSistema)));
 }
 
+QFunctionPointer funcaoDeBibliotecaCarregada(const QStringList& nomes, const char* funcao) {
+    for (const QString& nome : nomes) {
+        // The module already in the process, if any; its count is not raised.
+        const HMODULE modulo = ::GetModuleHandleW(reinterpret_cast<LPCWSTR>(nome.utf16()));
+        if (!modulo)
+            continue;
+        if (const FARPROC endereco = ::GetProcAddress(modulo, funcao))
+            return reinterpret_cast<QFunctionPointer>(endereco);
+    }
+    return nullptr;
+}
+
 } // namespace tavik::plataforma

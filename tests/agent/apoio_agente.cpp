@@ -1,5 +1,6 @@
 #include "apoio_agente.h"
 
+#include "support/ajudante.h"
 #include "support/sandbox.h"
 
 #include "ansi.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 
 namespace tavik::teste {
 
@@ -84,45 +84,6 @@ QString ServidorFtp::pastaRemota(const QString& nomeTeste) const {
 void ServidorFtp::poe(const QString& caminhoRemoto, const QByteArray& conteudo) const {
     gravaArquivo(local(caminhoRemoto), conteudo);
 }
-
-namespace {
-
-QString scriptSandbox(const QString& nome) {
-    QString ftp = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
-    if (ftp.isEmpty())
-        ftp = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
-    return QFileInfo(ftp).absoluteDir().filePath(nome);
-}
-
-// Starts a helper that prints "PORT <n>" once it listens; the port, or
-// nothing (the test is failed).
-QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos) {
-    // The helper logs to stderr; a pipe that nobody reads would stall it.
-    processo.setStandardErrorFile(QProcess::nullDevice());
-    // It goes when this process goes, however it ends.
-    processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    processo.start(programa, argumentos);
-    if (!processo.waitForStarted(10000)) {
-        ADD_FAILURE() << "could not start " << argumentos.value(0).toStdString();
-        return {};
-    }
-    QElapsedTimer relogio;
-    relogio.start();
-    QByteArray saida;
-    while (relogio.elapsed() < 15000 && !saida.contains('\n')) {
-        processo.waitForReadyRead(200);
-        saida += processo.readAllStandardOutput();
-    }
-    const QByteArray linha = saida.left(saida.indexOf('\n')).trimmed();
-    if (!linha.startsWith("PORT ")) {
-        ADD_FAILURE() << argumentos.value(0).toStdString()
-                      << " did not start: " << saida.constData();
-        return {};
-    }
-    return QString::fromLatin1(linha.mid(5));
-}
-
-} // namespace
 
 ServidorPrivado::ServidorPrivado(int bytesPorSegundo) : ServidorPrivado(Opcoes{bytesPorSegundo}) {}
 

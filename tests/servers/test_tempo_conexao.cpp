@@ -1,15 +1,20 @@
 // Database servers that take the connection and then say nothing: the
 // connection gives up at the installation's limit with a message of its
 // own, and the program's timers (its window) go on meanwhile.
+#include "support/ajudante.h"
 #include "support/ambiente.h"
 
 #include "banco/conexao.h"
+#include "banco/consulta.h"
 #include "banco/erro.h"
 #include "estado.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
+#include <signal.h>
 
 using namespace tavik;
 using namespace tavik::teste;
@@ -78,6 +83,90 @@ TEST_P(ServidorMudo, GivesUpAtTheLimitWithItsOwnMessage) {
 INSTANTIATE_TEST_SUITE_P(Servidores, ServidorMudo,
                          ::testing::Values(CasoMudo{"mysql", "MySQL"},
                                            CasoMudo{"firebird", "firebird-2.1"}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// A server that answers the connection and then falls silent in the middle
+// of the work (a relay in between stops passing anything): the statement
+// gives up at the read limit with the same kind of message, and the
+// connection is closed, so that the next statement connects again.
+struct CasoCala {
+    const char* nome;
+    const char* provedor;
+    // Silent while a statement runs, or while the one before it ends (its
+    // text replaced without closing it first).
+    bool comandoAnteriorAberto;
+};
+
+void PrintTo(const CasoCala& c, std::ostream* saida) {
+    *saida << c.nome;
+}
+
+class ServidorQueSeCala : public AmbienteServidores,
+                          public ::testing::WithParamInterface<CasoCala> {};
+
+TEST_P(ServidorQueSeCala, AStatementGivesUpAtTheReadLimit) {
+    Conexao conexao(QStringLiteral("cala"), QString::fromLatin1(GetParam().provedor));
+    const bool mySql = Conexao::falaMySql(conexao.provedor());
+    const QString host = mySql ? variavel("TAVIK_MY_HOST")
+                               : variavel("TAVIK_FB_HOST").section(QLatin1Char('/'), 0, 0);
+    const QString portaServidor =
+        mySql ? variavel("TAVIK_MY_PORT") : variavel("TAVIK_FB_HOST").section(QLatin1Char('/'), 1);
+    QProcess relay;
+    const QString porta =
+        iniciaComPorta(relay, QStringLiteral("python3"),
+                       {scriptSandbox(QStringLiteral("relay-mudo.py")), host, portaServidor});
+    ASSERT_FALSE(porta.isEmpty());
+    conexao.host = mySql ? host : host + QLatin1Char('/') + porta;
+    conexao.porta = mySql ? porta.toInt() : 0;
+    conexao.database = variavel(mySql ? "TAVIK_MY_DATABASE" : "TAVIK_FB_DATABASE");
+    conexao.usuario = variavel(mySql ? "TAVIK_MY_USER" : "TAVIK_FB_USER");
+    conexao.senha = variavel(mySql ? "TAVIK_MY_PASSWORD" : "TAVIK_FB_PASSWORD");
+    ConfTempoLeitura = 2;
+
+    const QString sql =
+        mySql ? QStringLiteral("SELECT 7 AS N") : QStringLiteral("SELECT 7 AS N FROM RDB$DATABASE");
+    Consulta consulta(conexao);
+    consulta.defineTexto(sql);
+    ASSERT_NO_THROW(consulta.abre());
+    EXPECT_EQ(consulta.inteiro(QStringLiteral("N")), 7);
+
+    if (!GetParam().comandoAnteriorAberto)
+        consulta.fecha();
+    ::kill(pid_t(relay.processId()), SIGUSR1);
+    QThread::msleep(200);
+    QElapsedTimer tempo;
+    tempo.start();
+    try {
+        consulta.defineTexto(sql);
+        consulta.abre();
+        ADD_FAILURE() << "a statement came back from a silent server";
+    } catch (const ErroBanco& erro) {
+        EXPECT_EQ(
+            erro.mensagem(),
+            QStringLiteral("O servidor %1 não respondeu em 2 segundos.").arg(conexao.servidor()))
+            << erro.mensagem().toStdString();
+    }
+    EXPECT_GE(tempo.elapsed(), 1800);
+    EXPECT_LT(tempo.elapsed(), 5000);
+    EXPECT_FALSE(conexao.conectado());
+    EXPECT_FALSE(consulta.aberta());
+
+    // The same connection pointed at the live server connects again.
+    conexao.host = mySql ? host : variavel("TAVIK_FB_HOST");
+    conexao.porta = mySql ? portaServidor.toInt() : 0;
+    consulta.defineTexto(sql);
+    ASSERT_NO_THROW(consulta.abre());
+    EXPECT_EQ(consulta.inteiro(QStringLiteral("N")), 7);
+    relay.kill();
+    relay.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, ServidorQueSeCala,
+                         ::testing::Values(CasoCala{"mysql_statement", "MySQL", false},
+                                           CasoCala{"mysql_previous_statement", "MySQL", true},
+                                           CasoCala{"firebird_statement", "firebird-2.1", false},
+                                           CasoCala{"firebird_previous_statement", "firebird-2.1",
+                                                    true}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 // A server that refuses at once says so at once, in its driver's words; and

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace tavik::teste {
+
+// A script of scripts/sandbox: of the running sandbox when its env.sh names
+// one (TAVIK_FTP_SCRIPT), else of this source tree.
+QString scriptSandbox(const QString& nome);
+
+// Starts a helper that prints "PORT <n>" once it listens; the port, or
+// nothing (the test is failed). The helper dies with the test program.
+QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos);
+
+} // namespace tavik::teste
