@@ -302,8 +302,12 @@ TEST_F(ProgramaTranzel, WithoutATerminalNameItEndsAtOnce) {
     const Execucao e = executa({});
     EXPECT_TRUE(e.terminou);
     EXPECT_EQ(e.codigo, 0);
-    EXPECT_LT(relogio.elapsed(), 1500) << "the run must never have started";
-    EXPECT_TRUE(QFileInfo::exists(drive("Tavik_Sistemas/Pacotes/p.ini")));
+    // The package untouched shows that the run never started; the time
+    // only shows that nothing waited (a sanitized start alone can take a
+    // second on a busy machine).
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_TRUE(QFileInfo::exists(drive("Tavik_Sistemas/Pacotes/p.ini")))
+        << "the run must never have started";
 }
 
 TEST_F(ProgramaTranzel, ASecondStartEndsWhileTheFirstRuns) {
