@@ -70,11 +70,11 @@ void ResumoEmParalelo::aguarda() {
 
 void ResumoEmParalelo::acrescenta(const char* dados, qint64 tamanho) {
     while (tamanho > 0) {
-        const std::size_t parte =
+        const std::size_t pedacoCopiado =
             std::min<std::size_t>(std::size_t(tamanho), TamanhoBloco - atual.size());
-        atual.insert(atual.end(), dados, dados + parte);
-        dados += parte;
-        tamanho -= qint64(parte);
+        atual.insert(atual.end(), dados, dados + pedacoCopiado);
+        dados += pedacoCopiado;
+        tamanho -= qint64(pedacoCopiado);
         if (atual.size() == TamanhoBloco)
             entrega();
     }

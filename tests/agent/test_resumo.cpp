@@ -61,13 +61,13 @@ TEST(ResumoEmParalelo, IsTheDigestOfTheBytesHowEverTheyCome) {
             resumo.reinicia();
         }
         qsizetype posicao = 0;
-        QTemporaryFile parte;
+        QTemporaryFile parcial;
         if (c.doDisco > 0) {
-            ASSERT_TRUE(parte.open());
-            ASSERT_EQ(parte.write(arquivo), arquivo.size());
-            ASSERT_TRUE(parte.seek(0));
-            ASSERT_TRUE(resumo.acrescentaDoArquivo(parte, c.doDisco));
-            EXPECT_EQ(parte.pos(), c.doDisco);
+            ASSERT_TRUE(parcial.open());
+            ASSERT_EQ(parcial.write(arquivo), arquivo.size());
+            ASSERT_TRUE(parcial.seek(0));
+            ASSERT_TRUE(resumo.acrescentaDoArquivo(parcial, c.doDisco));
+            EXPECT_EQ(parcial.pos(), c.doDisco);
             posicao = c.doDisco;
         }
         for (; posicao < arquivo.size(); posicao += c.pedaco)
@@ -82,10 +82,10 @@ TEST(ResumoEmParalelo, IsTheDigestOfTheBytesHowEverTheyCome) {
 }
 
 TEST(ResumoEmParalelo, AFileShorterThanAskedFails) {
-    QTemporaryFile parte;
-    ASSERT_TRUE(parte.open());
-    ASSERT_EQ(parte.write(dados(1000)), 1000);
-    ASSERT_TRUE(parte.seek(0));
+    QTemporaryFile parcial;
+    ASSERT_TRUE(parcial.open());
+    ASSERT_EQ(parcial.write(dados(1000)), 1000);
+    ASSERT_TRUE(parcial.seek(0));
     ResumoEmParalelo resumo;
-    EXPECT_FALSE(resumo.acrescentaDoArquivo(parte, 1001));
+    EXPECT_FALSE(resumo.acrescentaDoArquivo(parcial, 1001));
 }

@@ -209,8 +209,8 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
         ASSERT_EQ(e.executa(entrada, relay.servidor()),
                   QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
         // The relay counts the signature's bytes too.
-        const qint64 parte = Corte - minisig.size();
-        ASSERT_EQ(QFileInfo(destino + ".tranzel.parcial").size(), parte);
+        const qint64 jaRecebido = Corte - minisig.size();
+        ASSERT_EQ(QFileInfo(destino + ".tranzel.parcial").size(), jaRecebido);
         if (mexida) {
             QFile f(destino + ".tranzel.parcial");
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -220,10 +220,11 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
 
         const QString status = e.executa(entrada, relay.servidor());
         const QStringList log = e.painel.textos();
-        EXPECT_TRUE(
-            log.contains(QStringLiteral("Retomando download: Grande (%1 Kb)").arg(parte / 1024)))
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("Retomando download: Grande (%1 Kb)").arg(jaRecebido / 1024)))
             << log.join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - parte) << "only the rest is fetched";
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - jaRecebido)
+            << "only the rest is fetched";
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         if (mexida) {
             EXPECT_EQ(status, QStringLiteral("[Grande]\r\nstatus=ERROR\r\n"));
@@ -340,7 +341,7 @@ TEST(Sobras, OldTemporaryFilesGoOtherFilesStay) {
     for (const QString& nome : alheios)
         gravaArquivo(pasta.filePath(nome), "alheio");
     // A part whose description is gone cannot be resumed: it goes too.
-    gravaArquivo(destino + ".tranzel.parcial", "parte sem descrição");
+    gravaArquivo(destino + ".tranzel.parcial", "jaRecebido sem descrição");
     ExecucaoAvulsa e;
     EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s),
               QStringLiteral("[Grande]\r\nstatus=OK\r\n"));
