@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <ibase.h>
 #include <mutex>
 #include <optional>
@@ -15,12 +14,6 @@
 #include <vector>
 
 namespace tavik {
-static long long ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-               .count() %
-           100000;
-}
 
 using Relogio = std::chrono::steady_clock;
 
