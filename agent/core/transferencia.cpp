@@ -410,11 +410,14 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     // part already holds is read once here), so the check after the last
     // byte reads nothing again.
     std::optional<ResumoEmParalelo> resumo;
+    const auto leOQueJaVeio = [&] {
+        return dados.seek(0) &&
+               resumo->acrescentaDoArquivo(dados, inicio, [this] { processaEventos(); }) &&
+               dados.seek(inicio);
+    };
     if (assinatura && assinatura->assinatura.preHash) {
         resumo.emplace();
-        if (inicio > 0 && (!dados.seek(0) || !resumo->acrescentaDoArquivo(dados, inicio, [this] {
-                processaEventos();
-            }) || !dados.seek(inicio))) {
+        if (inicio > 0 && !leOQueJaVeio()) {
             const QString motivo = dados.errorString();
             dados.close();
             QFile::remove(caminhoDados);
