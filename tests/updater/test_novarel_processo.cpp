@@ -501,16 +501,26 @@ TEST_F(NovarelProcesso, AClientLibraryThatCannotBeWrittenIsShownBeforeTheEnd) {
     novarelProc = std::make_unique<QProcess>();
     novarelProc->setProcessEnvironment(ambienteX());
     novarelProc->setWorkingDirectory(QStringLiteral("/proc"));
+    // Its output in a file, as in the other runs: nothing reads a pipe here
+    // while the test waits for the box.
+    saida = temporario.filePath(QStringLiteral("novarel.log"));
+    novarelProc->setStandardOutputFile(saida);
+    novarelProc->setStandardErrorFile(saida, QIODevice::Append);
     novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
     ASSERT_TRUE(novarelProc->waitForStarted(10000));
     const QString caixa = esperaJanela(QStringLiteral("^Atualizador de m"), 20000);
-    ASSERT_FALSE(caixa.isEmpty()) << "no message; windows " << titulosVisiveis();
+    // (xdotool lists the root window too, with no name.)
+    ASSERT_FALSE(caixa.isEmpty()) << "no message; Novarel "
+                                  << (novarelProc->state() == QProcess::Running ? "running"
+                                                                                : "ended")
+                                  << ", windows " << titulosVisiveis()
+                                  << "; output: " << saidaNovarel();
     EXPECT_TRUE(janelas(QStringLiteral("^NOVAREL")).isEmpty()) << "the main window opened";
     ASSERT_TRUE(foca(caixa));
     ASSERT_TRUE(xdo({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(novarelProc->waitForFinished(15000));
     EXPECT_EQ(novarelProc->exitCode(), 1);
-    EXPECT_TRUE(novarelProc->readAllStandardError().contains("gds32.dll"));
+    EXPECT_TRUE(leBytes(saida).contains("gds32.dll")) << saidaNovarel();
 }
 
 #ifdef TAVIK_SCRIPT_EXE
