@@ -201,10 +201,14 @@ protected:
     QString esperaJanela(const QString& titulo, int ms) {
         QElapsedTimer relogio;
         relogio.start();
-        while (relogio.elapsed() < ms && novarelProc->state() == QProcess::Running) {
+        while (relogio.elapsed() < ms) {
             const QStringList achadas = janelas(titulo);
             if (!achadas.isEmpty())
                 return achadas.first();
+            // Nothing here runs the event loop: only a wait notices the end.
+            novarelProc->waitForFinished(0);
+            if (novarelProc->state() != QProcess::Running)
+                break;
             espera(150);
         }
         return {};
