@@ -6,6 +6,7 @@
 #include "dialogos.h"
 #include "estado.h"
 #include "platform/instanciaunica.h"
+#include "platform/plataforma.h"
 #include "untTranzel.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 using namespace tavik;
 
 int main(int argc, char** argv) {
+    plataforma::obedeceTermino();
     QApplication app(argc, argv);
     const QString titulo = QStringLiteral("Tavik - Transferência de arquivo");
     const QStringList argumentos = QCoreApplication::arguments();

@@ -1,4 +1,5 @@
 #include "firebird/clientefb.h"
+#include "platform/plataforma.h"
 #include "programa.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 // TavikScript: runs a Firebird script or a comparison block, as the
 // updater's database upgrade asks with `"TavikScript" -N "<script>"`.
 int main(int argc, char** argv) {
+    tavik::plataforma::obedeceTermino();
     QCoreApplication app(argc, argv);
     QFile saida, erro;
     saida.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);

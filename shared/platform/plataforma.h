@@ -59,6 +59,13 @@ void defineInternetParaTeste(std::optional<bool> estado);
 // empty text when the file has no version information.
 QString versaoExecutavel(const QString& caminhoSistema);
 
+// Makes a request to end (SIGTERM, SIGINT) end the program, as it does for
+// any program that sets no handler of its own. Called first thing in main:
+// the Firebird client, once loaded, takes over both signals when it finds
+// them unhandled and then only closes its connections, so a service manager
+// or a test harness could not stop the program. Nothing to do on Windows.
+void obedeceTermino();
+
 // A function of a library that this process has loaded already under one of
 // these file names (another module's dependency, such as a database
 // driver's client library); null when none is loaded or it lacks the

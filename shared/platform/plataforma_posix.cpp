@@ -132,4 +132,24 @@ QFunctionPointer funcaoDeBibliotecaCarregada(const QStringList& nomes, const cha
     return nullptr;
 }
 
+namespace {
+
+// Async-signal-safe: the default action is put back and the signal raised
+// again, so the process ends as killed by it.
+void terminaPorSinal(int sinal) {
+    ::signal(sinal, SIG_DFL);
+    ::raise(sinal);
+}
+
+} // namespace
+
+void obedeceTermino() {
+    for (int sinal : {SIGTERM, SIGINT}) {
+        struct sigaction acao {};
+        acao.sa_handler = terminaPorSinal;
+        sigemptyset(&acao.sa_mask);
+        ::sigaction(sinal, &acao, nullptr);
+    }
+}
+
 } // namespace tavik::plataforma

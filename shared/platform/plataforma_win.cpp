@@ -93,4 +93,8 @@ QFunctionPointer funcaoDeBibliotecaCarregada(const QStringList& nomes, const cha
     return nullptr;
 }
 
+// Windows ends a program through its windows and the task manager; the
+// client library does not stand in the way there.
+void obedeceTermino() {}
+
 } // namespace tavik::plataforma

@@ -3,6 +3,7 @@
 #include "apoio_agente.h"
 
 #include "support/ambiente.h"
+#include "support/telavirtual.h"
 
 #include "ini/arquivoini.h"
 
@@ -335,71 +336,6 @@ TEST_F(ProgramaTranzel, ASecondStartEndsWhileTheFirstRuns) {
     EXPECT_EQ(leArquivo(drive("Tavik_Sistemas/a.txt")), "a");
 }
 
-namespace {
-
-// A virtual X display (Xvfb picks a free one) and xdotool, for the tests
-// that look at Tranzel's real windows.
-class TelaVirtual {
-public:
-    TelaVirtual() {
-        xvfb.setStandardErrorFile(QProcess::nullDevice());
-        xvfb.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted(5000))
-            return;
-        QElapsedTimer relogio;
-        relogio.start();
-        QByteArray saida;
-        while (!saida.contains('\n') && relogio.elapsed() < 15000 &&
-               xvfb.state() == QProcess::Running) {
-            xvfb.waitForReadyRead(200);
-            saida += xvfb.readAllStandardOutput();
-        }
-        if (saida.contains('\n'))
-            display = QStringLiteral(":") + QString::fromLatin1(saida.trimmed());
-    }
-    ~TelaVirtual() {
-        xvfb.kill();
-        xvfb.waitForFinished(5000);
-    }
-    QString display;
-
-    // xdotool's output, or nothing when it failed.
-    std::optional<QString> xdotool(const QStringList& argumentos) const {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), argumentos);
-        if (!p.waitForFinished(10000) || p.exitCode() != 0)
-            return std::nullopt;
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-    QStringList janelas(const QString& titulo) const {
-        const auto saida = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), titulo});
-        return saida ? saida->split('\n', Qt::SkipEmptyParts) : QStringList();
-    }
-    QString esperaJanela(const QString& titulo, int ms) const {
-        QElapsedTimer relogio;
-        relogio.start();
-        while (relogio.elapsed() < ms) {
-            const QStringList achadas = janelas(titulo);
-            if (!achadas.isEmpty())
-                return achadas.first();
-            QThread::msleep(150);
-        }
-        return {};
-    }
-
-private:
-    QProcess xvfb;
-};
-
-} // namespace
-
 // A start-up message box carries the application's title, and a second
 // start while it is open neither shows the window nor runs the package:
 // with config.ini missing the agent ends once the box is closed, with an
@@ -428,9 +364,7 @@ TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) 
         const QString pacoteNativo = drive(QStringLiteral("Tavik_Sistemas/Pacotes/p.ini"));
 
         auto inicia = [&](QProcess& processo) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("DISPLAY"), tela.display);
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            QProcessEnvironment env = tela.ambiente();
             env.insert(QStringLiteral("TMPDIR"), temporario.path());
             processo.setProcessEnvironment(env);
             processo.setProcessChannelMode(QProcess::MergedChannels);

@@ -7,6 +7,7 @@
 // Nothing in either program knows it is being driven.
 #include "fixture_download.h"
 #include "ini/arquivoini.h"
+#include "support/telavirtual.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,7 +103,9 @@ protected:
                 ::kill(*agentePid(), SIGKILL);
             espera(100);
         }
-        encerra(xvfb);
+        // The display goes last: a program still on it would end with an
+        // error of its own.
+        tela.reset();
         DownloadNaJanela::TearDown();
     }
 
@@ -120,49 +123,13 @@ protected:
     }
 
     void iniciaXvfb() {
-        // A free display: Xvfb refuses one that is taken.
-        for (int numero = 151; numero < 251 && display.isEmpty(); ++numero) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(numero)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(numero)))
-                continue;
-            auto processo = std::make_unique<QProcess>();
-            processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            processo->setStandardOutputFile(QProcess::nullDevice());
-            processo->start(QStringLiteral("Xvfb"),
-                            {QStringLiteral(":%1").arg(numero), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!processo->waitForStarted(5000))
-                continue;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(numero);
-            for (int i = 0;
-                 i < 100 && !QFileInfo::exists(socket) && processo->state() == QProcess::Running;
-                 ++i)
-                espera(50);
-            // The socket shows before the server takes connections.
-            const QByteArray nome = QStringLiteral(":%1").arg(numero).toLatin1();
-            bool aceita = false;
-            for (int i = 0; i < 100 && !aceita && processo->state() == QProcess::Running; ++i) {
-                xcb_connection_t* teste = xcb_connect(nome.constData(), nullptr);
-                aceita = xcb_connection_has_error(teste) == 0;
-                xcb_disconnect(teste);
-                if (!aceita)
-                    espera(50);
-            }
-            if (aceita) {
-                display = QStringLiteral(":%1").arg(numero);
-                xvfb = std::move(processo);
-            } else {
-                encerra(processo);
-            }
-        }
+        tela = std::make_unique<TelaVirtual>();
+        display = tela->display;
         ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
     }
 
     QProcessEnvironment ambienteX() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = tela->ambiente();
         // The single-instance locks of both programs: this run's own.
         env.insert(QStringLiteral("TMPDIR"), temporario.path());
         return env;
@@ -382,7 +349,7 @@ protected:
     QString tranzel;
     QString publicados;
     QString saida;
-    std::unique_ptr<QProcess> xvfb;
+    std::unique_ptr<TelaVirtual> tela;
     std::unique_ptr<QProcess> novarelProc;
 };
 
@@ -525,6 +492,25 @@ TEST_F(NovarelProcesso, AClientLibraryThatCannotBeWrittenIsShownBeforeTheEnd) {
     ASSERT_TRUE(novarelProc->waitForFinished(15000));
     EXPECT_EQ(novarelProc->exitCode(), 1);
     EXPECT_TRUE(leBytes(saida).contains("gds32.dll")) << saidaNovarel();
+}
+
+// A service manager or a test harness asks Novarel to end once its window
+// is up and the database was reached (the Firebird client loaded and
+// attached): it ends, as killed by the request, and does not go on.
+TEST_F(NovarelProcesso, ARequestToEndIsObeyedOnceTheDatabaseWasReached) {
+    iniciaNovarel();
+    const QString principal = esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000);
+    ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
+    for (int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        if (sinal == SIGINT) {
+            iniciaNovarel();
+            ASSERT_FALSE(esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000).isEmpty());
+        }
+        ASSERT_EQ(::kill(static_cast<pid_t>(novarelProc->processId()), sinal), 0);
+        ASSERT_TRUE(novarelProc->waitForFinished(10000)) << "Novarel went on after the signal";
+        EXPECT_EQ(novarelProc->exitStatus(), QProcess::CrashExit);
+    }
 }
 
 #ifdef TAVIK_SCRIPT_EXE

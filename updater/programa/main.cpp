@@ -13,6 +13,7 @@
 #include "janelas/relatoerro.h"
 #include "janelas/untnovarel.h"
 #include "platform/instanciaunica.h"
+#include "platform/plataforma.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ void liberaContainers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    plataforma::obedeceTermino();
     QApplication app(argc, argv);
     // The application's title: the name in the task bar and on message boxes.
     const QString titulo = QStringLiteral("Atualizador de módulos online");
