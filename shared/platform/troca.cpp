@@ -51,6 +51,12 @@ bool existe(const fs::path& caminho) {
     return fs::exists(fs::symlink_status(caminho, ec));
 }
 
+// Only a plain file is ever moved into the destination's place.
+bool arquivo(const fs::path& caminho) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(caminho, ec));
+}
+
 void removeNota(const fs::path& destino) {
     std::error_code ec;
     fs::remove(notaDaTroca(destino), ec);
@@ -64,21 +70,21 @@ std::string entre(const fs::path& caminho) {
     return texto;
 }
 
+// Where a file of the replacement is, and why it could not be moved.
+std::string ondeFicou(const fs::path& caminho, const std::string& erro) {
+    if (!existe(caminho))
+        return entre(caminho) + " não foi encontrado";
+    return "ficou em " + entre(caminho) + (erro.empty() ? "" : " (" + erro + ")");
+}
+
 // The destination is still missing: say where each file is, and why the
 // moves failed, so that the support desk can put it back by hand.
 std::string relatoDaFalha(const fs::path& destino, const fs::path& novo,
                           const std::string& erroNovo, const fs::path& backup,
                           const std::string& erroBackup) {
-    std::string texto = "Troca interrompida não reparada: " + entre(destino) + " não existe; ";
-    texto += existe(novo) ? "o arquivo novo ficou em " + entre(novo) +
-                                (erroNovo.empty() ? "" : " (" + erroNovo + ")")
-                          : "o arquivo novo " + entre(novo) + " não foi encontrado";
-    if (backup.empty())
-        return texto + "; não havia backup";
-    texto += existe(backup) ? "; o anterior ficou em " + entre(backup) +
-                                  (erroBackup.empty() ? "" : " (" + erroBackup + ")")
-                            : "; o anterior " + entre(backup) + " não foi encontrado";
-    return texto;
+    return "Troca interrompida não reparada: " + entre(destino) + " não existe; o arquivo novo " +
+           ondeFicou(novo, erroNovo) + "; o anterior " +
+           (backup.empty() ? std::string("não tinha backup") : ondeFicou(backup, erroBackup));
 }
 
 } // namespace
@@ -125,7 +131,7 @@ std::optional<TrocaReparada> reparaTroca(const fs::path& destino) {
     // The note is written only once the new file is complete and synced, so
     // the replacement is finished when it can be; else the old file returns.
     std::string erroNovo;
-    if (existe(novo) && sistema::moveDuravel(novo, destino, &erroNovo)) {
+    if (arquivo(novo) && sistema::moveDuravel(novo, destino, &erroNovo)) {
         removeNota(destino);
         r.resultado = TrocaReparada::Resultado::Concluida;
         r.relato = "Troca interrompida concluída: " + entre(destino) + " recebeu o arquivo novo";
@@ -134,13 +140,11 @@ std::optional<TrocaReparada> reparaTroca(const fs::path& destino) {
         return r;
     }
     std::string erroBackup;
-    if (!backup.empty() && existe(backup) && sistema::moveDuravel(backup, destino, &erroBackup)) {
+    if (!backup.empty() && arquivo(backup) && sistema::moveDuravel(backup, destino, &erroBackup)) {
         removeNota(destino);
         r.resultado = TrocaReparada::Resultado::Desfeita;
         r.relato = "Troca interrompida desfeita: " + entre(destino) +
-                   " voltou a ser o arquivo anterior; o novo " +
-                   (existe(novo) ? "ficou em " + entre(novo) + " (" + erroNovo + ")"
-                                 : entre(novo) + " não foi encontrado");
+                   " voltou a ser o arquivo anterior; o novo " + ondeFicou(novo, erroNovo);
         return r;
     }
     r.relato = relatoDaFalha(destino, novo, erroNovo, backup, erroBackup);
