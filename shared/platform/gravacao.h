@@ -30,13 +30,13 @@ bool gravaPastaNoDisco(const QString& pastaNativa, QString* erro = nullptr);
 
 // Puts the complete file `novo` in the place of `destino`, both native paths
 // in the same folder. When `destino` exists and `backup` is not empty, the old
-// file is kept under `backup` (same folder). At every instant `destino` names
-// either the whole old file or the whole new one:
+// file is kept under `backup` (same folder). `destino` names either the whole
+// old file or the whole new one, whenever the process is killed:
 // - Windows: ReplaceFileW, which replaces and keeps the backup in one step;
 //   a destination that is in use (a running program) is renamed to its
 //   backup first and the new file moved in right after. Both can leave the
-//   destination missing when they are cut short, so a note written before
-//   them lets the next start finish the work (troca.h, reparaTroca);
+//   destination missing when they are cut short; a note written before them
+//   lets the next start put it back (troca.h, reparaTroca);
 // - POSIX: the backup is a hard link of the old file (a copy where links are
 //   not possible), then `novo` is renamed over `destino` and the folder
 //   synced.
