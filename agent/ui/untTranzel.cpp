@@ -1,6 +1,7 @@
 #include "untTranzel.h"
 
 #include "parametros.h"
+#include "trocasinterrompidas.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -214,6 +215,7 @@ void TfrmTranzel::Log(const QString& texto) {
 
 void TfrmTranzel::tStartProcessoTimer() {
     tStartProcesso.stop();
+    agente::ReparaTrocasInterrompidas(nucleo);
     nucleo.Processo();
 }
 

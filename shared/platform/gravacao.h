@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/troca.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -26,23 +28,22 @@ void adiantaGravacao(QFileDevice& arquivo, std::int64_t inicio, std::int64_t tam
 // a folder is not an error.
 bool gravaPastaNoDisco(const QString& pastaNativa, QString* erro = nullptr);
 
-// The steps of substituiArquivo, for callers that need to know how far it
-// went (a test that stops the process at each one).
-enum class EtapaTroca { BackupFeito, AntesDaTroca, DepoisDaTroca };
-
 // Puts the complete file `novo` in the place of `destino`, both native paths
 // in the same folder. When `destino` exists and `backup` is not empty, the old
-// file is kept under `backup` (same folder). At every instant `destino` names
-// either the whole old file or the whole new one:
+// file is kept under `backup` (same folder). `destino` names either the whole
+// old file or the whole new one, whenever the process is killed:
 // - Windows: ReplaceFileW, which replaces and keeps the backup in one step;
 //   a destination that is in use (a running program) is renamed to its
-//   backup first and the new file moved in right after;
+//   backup first and the new file moved in right after. Both can leave the
+//   destination missing when they are cut short; a note written before them
+//   lets the next start put it back (troca.h, reparaTroca);
 // - POSIX: the backup is a hard link of the old file (a copy where links are
 //   not possible), then `novo` is renamed over `destino` and the folder
 //   synced.
 // A backup that cannot be made does not stop the replacement (*semBackup is
 // set then). False, with the reason in *erro, when the new file could not be
-// put in place; the old file is then still at `destino`.
+// put in place; the old file is then back at `destino`, or, when even that
+// move failed, *erro says where the old and the new file were left.
 bool substituiArquivo(const QString& novo, const QString& destino, const QString& backup,
                       QString* erro = nullptr, bool* semBackup = nullptr,
                       const std::function<void(EtapaTroca)>& aCadaEtapa = {});

@@ -1,7 +1,8 @@
 #include "platform/gravacao.h"
 
+#include "platform/troca_sistema.h"
+
 #include <QFileDevice>
-#include <QFileInfo>
 #include <io.h>
 #include <string>
 #include <windows.h>
@@ -32,10 +33,6 @@ bool falha(QString* erro, DWORD codigo) {
     return false;
 }
 
-bool moveArquivo(const std::wstring& de, const std::wstring& para, DWORD extra = 0) {
-    return MoveFileExW(de.c_str(), para.c_str(), MOVEFILE_WRITE_THROUGH | extra) != FALSE;
-}
-
 } // namespace
 
 bool gravaNoDisco(QFileDevice& arquivo, QString* erro) {
@@ -59,97 +56,19 @@ void adiantaGravacao(QFileDevice&, std::int64_t, std::int64_t) {
 }
 
 bool gravaPastaNoDisco(const QString& pastaNativa, QString*) {
-    // Renames made here pass MOVEFILE_WRITE_THROUGH; ReplaceFileW does not
-    // take that flag, so the folder is flushed as well where Windows lets a
-    // folder be opened for it. Where it does not, NTFS still journals the
-    // entry and nothing more can be done.
-    const std::wstring pasta = largo(pastaNativa);
-    const HANDLE h = CreateFileW(pasta.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(h);
-        CloseHandle(h);
-    }
-    return true;
+    return sistema::gravaPasta(largo(pastaNativa));
 }
 
 bool substituiArquivo(const QString& novo, const QString& destino, const QString& backup,
                       QString* erro, bool* semBackup,
                       const std::function<void(EtapaTroca)>& aCadaEtapa) {
-    if (semBackup)
-        *semBackup = false;
-    const std::wstring wNovo = largo(novo);
-    const std::wstring wDestino = largo(destino);
-    const std::wstring wBackup = largo(backup);
-    const DWORD atributos = GetFileAttributesW(wDestino.c_str());
-    const bool existe =
-        atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_DIRECTORY);
-
-    if (!existe || backup.isEmpty()) {
-        if (aCadaEtapa)
-            aCadaEtapa(EtapaTroca::AntesDaTroca);
-        if (!moveArquivo(wNovo, wDestino, MOVEFILE_REPLACE_EXISTING))
-            return falha(erro, GetLastError());
-        if (aCadaEtapa)
-            aCadaEtapa(EtapaTroca::DepoisDaTroca);
-        return true;
-    }
-
-    if (aCadaEtapa)
-        aCadaEtapa(EtapaTroca::AntesDaTroca);
-    // One step: the old file becomes the backup and the new one takes its
-    // name, keeping the old file's attributes and security.
-    if (ReplaceFileW(wDestino.c_str(), wNovo.c_str(), wBackup.c_str(),
-                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                     nullptr)) {
-        if (aCadaEtapa) {
-            aCadaEtapa(EtapaTroca::BackupFeito);
-            aCadaEtapa(EtapaTroca::DepoisDaTroca);
-        }
-        return gravaPastaNoDisco(QFileInfo(destino).absolutePath(), erro);
-    }
-    const DWORD codigo = GetLastError();
-    switch (codigo) {
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        // The old file is already under the backup name; the new one could
-        // not take its place. Try once more, else put the old file back.
-        if (aCadaEtapa)
-            aCadaEtapa(EtapaTroca::BackupFeito);
-        if (moveArquivo(wNovo, wDestino))
-            break;
-        {
-            const DWORD segundo = GetLastError();
-            moveArquivo(wBackup, wDestino);
-            return falha(erro, segundo);
-        }
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_ACCESS_DENIED:
-    default:
-        // A program that is running cannot be replaced but can be renamed:
-        // the old file goes to its backup name and the new one follows at
-        // once. When even that fails, the new file replaces the old one
-        // without a backup.
-        if (moveArquivo(wDestino, wBackup)) {
-            if (aCadaEtapa)
-                aCadaEtapa(EtapaTroca::BackupFeito);
-            if (moveArquivo(wNovo, wDestino))
-                break;
-            const DWORD segundo = GetLastError();
-            moveArquivo(wBackup, wDestino);
-            return falha(erro, segundo);
-        }
-        if (semBackup)
-            *semBackup = true;
-        if (!moveArquivo(wNovo, wDestino, MOVEFILE_REPLACE_EXISTING))
-            return falha(erro, GetLastError());
-        break;
-    }
-    if (aCadaEtapa)
-        aCadaEtapa(EtapaTroca::DepoisDaTroca);
-    return true;
+    std::string motivo;
+    const bool feito =
+        trocaArquivo(largo(novo), largo(destino), backup.isEmpty() ? std::wstring() : largo(backup),
+                     &motivo, semBackup, aCadaEtapa);
+    if (!feito && erro)
+        *erro = QString::fromStdString(motivo);
+    return feito;
 }
 
 void defineModoDoNovo(const QString&, const QString&) {

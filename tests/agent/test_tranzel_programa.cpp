@@ -6,6 +6,7 @@
 #include "support/telavirtual.h"
 
 #include "ini/arquivoini.h"
+#include "platform/troca.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -294,6 +295,43 @@ TEST_F(ProgramaTranzel, AConnectionCutMidTransferLeavesTheOldFile) {
     // salvarlog is not set, but a run with a failure keeps its log.
     const QByteArray log = arquivoDeLog();
     EXPECT_TRUE(log.contains("Iniciando download: Grande")) << log.constData();
+}
+
+// The power failed in the middle of a replacement of Caixa.exe: the old
+// program was under its backup name and the new one not yet in place. The
+// shop is offline now; the next start still puts the program back, before
+// it tries the network.
+TEST_F(ProgramaTranzel, AnInterruptedReplacementIsFinishedBeforeTheRunEvenOffline) {
+    const QString sistemas = drive("Tavik_Sistemas/Sistemas");
+    QDir().mkpath(sistemas);
+    const QString destino = sistemas + "/Caixa.exe";
+    const QString novo = destino + ".tranzel.parcial";
+    const QString backup = sistemas + "/Caixa_bkp20251210143005.exe";
+    gravaArquivo(novo, "caixa novo");
+    gravaArquivo(backup, "caixa antigo");
+    const auto nativo = [](const QString& c) {
+        return std::filesystem::path(QFile::encodeName(c).toStdString());
+    };
+    ASSERT_TRUE(plataforma::gravaNotaDaTroca(nativo(destino), nativo(novo), nativo(backup)));
+    ServidorFtp foraDoAr;
+    foraDoAr.host = QStringLiteral("127.0.0.1:1");
+    pacote(QStringLiteral("updatedownload.ini"),
+           {{"Caixa", "/www/arquivos/atualizacao/Caixa.exe",
+             "C:\\Tavik_Sistemas\\Sistemas\\Caixa.exe", "DOWNLOAD"}},
+           foraDoAr, true);
+
+    const Execucao e = executa();
+    ASSERT_TRUE(e.terminou);
+    EXPECT_EQ(leArquivo(destino), "caixa novo");
+    EXPECT_EQ(leArquivo(backup), "caixa antigo");
+    EXPECT_EQ(retorno(QStringLiteral("updatedownload")),
+              QStringLiteral("[Caixa]\r\nstatus=ERROR\r\n"));
+    // The log file is in the system's ANSI code page.
+    const QString log = QString::fromLatin1(arquivoDeLog());
+    const qsizetype reparo = log.indexOf(QStringLiteral("Troca interrompida concluída: [") +
+                                         destino + QStringLiteral("] recebeu o arquivo novo"));
+    EXPECT_GE(reparo, 0) << log.toStdString();
+    EXPECT_LT(reparo, log.indexOf(QStringLiteral("Verificando pacotes em"))) << log.toStdString();
 }
 
 TEST_F(ProgramaTranzel, WithoutATerminalNameItEndsAtOnce) {
