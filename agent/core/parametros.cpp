@@ -3,6 +3,7 @@
 #include "ini/arquivoini.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace tavik::agente {
 
@@ -19,6 +20,8 @@ ParametrosAgente leParametros(const QString& pastaExecutavel) {
     p.ManterBackups = manter >= 0 ? manter : ManterBackupsPadrao;
     const int conexao = ini.leInteiro(secao, QStringLiteral("limiteconexao"), LimiteConexaoPadrao);
     p.LimiteConexao = conexao > 0 ? conexao : LimiteConexaoPadrao;
+    const int conexoes = ini.leInteiro(secao, QStringLiteral("conexoes"), ConexoesPadrao);
+    p.Conexoes = conexoes > 0 ? std::min(conexoes, ConexoesMaximo) : ConexoesPadrao;
     const QString seguranca = QStringLiteral("SEGURANCA");
     p.ChavePublica = ini.leTexto(seguranca, QStringLiteral("chavepublica"));
     p.Certificados = ini.leTexto(seguranca, QStringLiteral("certificados"));

@@ -24,6 +24,12 @@ struct ParametrosAgente {
     // Key "limiteconexao"; a missing, non-numeric or non-positive value
     // gives 15.
     int LimiteConexao = 15;
+    // Files of a package moved side by side, each on a logged-in connection
+    // of its own (one login per connection for the whole package). Key
+    // "conexoes"; 1 moves the files one by one in the package's order; a
+    // missing, non-numeric or non-positive value gives 3; more than 10 gives
+    // 10, so that a shop never holds many logins on the vendor's server.
+    int Conexoes = 3;
     // Section "SEGURANCA". "chavepublica": the vendor's minisign public keys
     // (base64 lines of ".pub" files, separated by ","); when set, a download
     // takes its destination's place only with a valid signature.
@@ -36,6 +42,8 @@ struct ParametrosAgente {
 inline constexpr int LimiteSemDadosPadrao = 60;
 inline constexpr int ManterBackupsPadrao = 3;
 inline constexpr int LimiteConexaoPadrao = 15;
+inline constexpr int ConexoesPadrao = 3;
+inline constexpr int ConexoesMaximo = 10;
 
 // pastaExecutavel: the executable's folder, native, with or without its
 // closing separator.

@@ -33,19 +33,11 @@ QString nativo(const QString& caminhoSistema) {
     return plataforma::caminhoLocal(caminhoSistema);
 }
 
-// The published file's own name: what follows the last "/" of its remote
-// path (or "\", for a package written with Windows separators).
-QString nomeRemoto(const QString& origem) {
-    const qsizetype barra =
-        std::max(origem.lastIndexOf(QLatin1Char('/')), origem.lastIndexOf(QLatin1Char('\\')));
-    return origem.mid(barra + 1);
-}
-
 } // namespace
 
-Transferencia::Transferencia(PainelTranzel* painel) : painel(painel) {
-    FTP.eventos = this;
-}
+Transferencia::Transferencia(PainelTranzel* painel) : painel(painel) {}
+
+Transferencia::~Transferencia() = default;
 
 void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     PathPacotes = parametros.PathPacotes;
@@ -54,6 +46,7 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     LimiteSemDados = parametros.LimiteSemDados;
     ManterBackups = parametros.ManterBackups;
     LimiteConexao = parametros.LimiteConexao;
+    Conexoes = parametros.Conexoes;
     // A key that is set but unreadable still demands signatures: the shop
     // asked for them, and no file passes until the key is mended.
     ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
@@ -85,11 +78,6 @@ void Transferencia::defineBarra(std::int64_t maximo, std::int64_t posicao) {
     m_posicao = posicao;
     if (painel)
         painel->defineBarra(maximo, posicao);
-}
-
-void Transferencia::processaEventos() {
-    if (painel)
-        painel->processaEventos();
 }
 
 void Transferencia::LimpaCampos() {
@@ -177,20 +165,13 @@ void Transferencia::Processo() {
         }
         for (m_pacote = 0; m_pacote < int(cdPacotes.size()); ++m_pacote) {
             RegistroPacote& pacote = cdPacotes[m_pacote];
-            hostsSemResposta.clear();
             Log(QStringLiteral("Iniciando pacote: ") + pacote.nome);
             if (!ListaArquivos()) {
                 LogObrigatorio = true;
                 break;
             }
-            for (m_arquivo = 0; m_arquivo < int(cdArquivos.size()); ++m_arquivo) {
-                const bool ok = SincronizaArquivo();
-                // A run with a failure keeps its log whatever salvarlog says.
-                if (!ok)
-                    LogObrigatorio = true;
-                cdArquivos[m_arquivo].defineStatus(ok ? QStringLiteral("OK")
-                                                      : QStringLiteral("ERROR"));
-            }
+            // A run with a failure keeps its log whatever salvarlog says.
+            SincronizaPacote();
             // Without its return file the updater would wait for ever on a
             // package that is gone: such a package stays for the next run.
             if (GeraRetorno()) {
@@ -274,335 +255,179 @@ bool Transferencia::ListaArquivos() {
     return false;
 }
 
-bool Transferencia::SincronizaArquivo() {
+ConfiguracaoFtp Transferencia::configuracaoFtp() const {
     const RegistroPacote& pacote = cdPacotes[m_pacote];
-    const RegistroArquivo arquivo = cdArquivos[m_arquivo];
+    ConfiguracaoFtp c;
+    c.Host = pacote.host;
+    c.Username = pacote.username;
+    c.Password = pacote.password;
+    // An unset flag (no connection section) gives active mode.
+    c.Passive = pacote.passivo.value_or(false);
+    c.LimiteSemDados = LimiteSemDados;
+    c.LimiteConexao = LimiteConexao;
+    c.Tls = pacote.tls;
+    c.Certificados = Certificados.isEmpty() ? QString() : nativo(Certificados);
+    return c;
+}
 
+RegrasDownload Transferencia::regrasDownload() const {
+    RegrasDownload r;
+    r.host = cdPacotes[m_pacote].host;
+    r.exigeAssinatura = ExigeAssinatura;
+    r.chaves = ChavesPublicas;
+    r.manterBackups = ManterBackups;
+    r.limiteSemDados = LimiteSemDados;
+    return r;
+}
+
+Transferencia::Tarefas Transferencia::criaTarefas(const std::vector<int>& indices,
+                                                  const RegrasDownload& regras) {
+    Tarefas tarefas;
+    AcompanhaArquivo& acompanha = *this;
+    for (const int i : indices) {
+        const RegistroArquivo& arquivo = cdArquivos[i];
+        // Only "DOWNLOAD" fetches; every other value sends the local file.
+        if (arquivo.acao == QLatin1String("DOWNLOAD"))
+            tarefas.push_back(
+                std::make_unique<DownloadArquivo>(i, arquivo, acompanha, regras, sobras));
+        else
+            tarefas.push_back(
+                std::make_unique<EnvioArquivo>(i, arquivo, acompanha, LimiteSemDados));
+    }
+    return tarefas;
+}
+
+void Transferencia::SincronizaPacote() {
+    std::vector<int> indices(cdArquivos.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = int(i);
+    sincroniza(indices);
+}
+
+bool Transferencia::SincronizaArquivo() {
+    sincroniza({m_arquivo});
+    return cdArquivos[m_arquivo].status == QLatin1String("OK");
+}
+
+void Transferencia::sincroniza(const std::vector<int>& indices) {
+    if (indices.empty())
+        return;
+    const RegistroPacote& pacote = cdPacotes[m_pacote];
     defineRotulo(Rotulo::Processo, textoProcesso(int(cdArquivos.size()), pacote.nome));
     defineRotulo(Rotulo::Progresso, QStringLiteral("Analisando..."));
-    defineRotulo(Rotulo::Arquivo, QStringLiteral("Arquivo: ") + arquivo.nome);
+    processaEventos();
+
+    BytesRecebidos = 0;
+    const RegrasDownload regras = regrasDownload();
+    Tarefas tarefas = criaTarefas(indices, regras);
+    m_tarefas = &tarefas;
+    m_previstos.assign(cdArquivos.size(), 0);
+    m_movidos.assign(cdArquivos.size(), 0);
+    m_concluidos = 0;
+    try {
+        ConexoesFtp conexoes(configuracaoFtp(), Conexoes, this);
+        // First every entry is measured, so that the bar shows the
+        // package's bytes before any of them moves...
+        size_t medidas = 0;
+        conexoes.executa([&]() -> TarefaFtp* {
+            return medidas < tarefas.size() ? tarefas[medidas++].get() : nullptr;
+        });
+        std::vector<std::int64_t> previstos(cdArquivos.size(), 0);
+        for (const auto& t : tarefas) {
+            previstos[size_t(t->indice())] = t->bytesPrevistos();
+            t->libera();
+        }
+        preparaProgresso(previstos);
+        // ...then the files move, side by side where no entry waits for an
+        // earlier one.
+        std::vector<bool> entregues(tarefas.size(), false);
+        conexoes.executa([&] { return proximaTarefa(tarefas, entregues); });
+    } catch (const std::exception& e) {
+        // Only setting the connections up can fail here; every entry not
+        // done fails with it.
+        for (const auto& t : tarefas)
+            if (!t->concluida())
+                cdArquivos[t->indice()].mensagem = mensagemDe(e);
+        Log(mensagemDe(e));
+    }
+    for (const auto& t : tarefas) {
+        RegistroArquivo& arquivo = cdArquivos[t->indice()];
+        if (!t->ok())
+            LogObrigatorio = true;
+        arquivo.defineStatus(t->ok() ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+        if (t->concluida())
+            arquivo.mensagem = t->motivo();
+        if (const auto* download = dynamic_cast<const DownloadArquivo*>(t.get()))
+            BytesRecebidos += download->bytesRecebidos();
+    }
+    m_tarefas = nullptr;
+    processaEventos();
+}
+
+bool Transferencia::depende(const RegistroArquivo& depois, const RegistroArquivo& antes) {
+    // Uploads keep their place in the package's order, and so does a file
+    // that goes where an earlier one went.
+    const QLatin1String download("DOWNLOAD");
+    return depois.acao != download || antes.acao != download ||
+           QDir::cleanPath(depois.destino)
+                   .compare(QDir::cleanPath(antes.destino), Qt::CaseInsensitive) == 0;
+}
+
+TarefaArquivo* Transferencia::proximaTarefa(Tarefas& tarefas, std::vector<bool>& entregues) {
+    for (size_t i = 0; i < tarefas.size(); ++i) {
+        if (entregues[i] || tarefas[i]->concluida())
+            continue;
+        bool espera = false;
+        for (size_t j = 0; j < i && !espera; ++j)
+            espera =
+                !tarefas[j]->concluida() && depende(tarefas[i]->arquivo(), tarefas[j]->arquivo());
+        if (espera)
+            continue;
+        entregues[i] = true;
+        m_arquivo = tarefas[i]->indice();
+        mostraInicio(tarefas, *tarefas[i]);
+        return tarefas[i].get();
+    }
+    return nullptr;
+}
+
+void Transferencia::mostraInicio(const Tarefas& tarefas, const TarefaArquivo& tarefa) {
+    const RegistroArquivo& arquivo = tarefa.arquivo();
+    defineRotulo(Rotulo::Arquivo, QStringLiteral("Arquivo: ") + arquivo.nome +
+                                      QStringLiteral(" (") + QString::number(tarefa.tamanhoKb()) +
+                                      QStringLiteral("Kb)"));
     defineRotulo(Rotulo::Destino, QStringLiteral("Destino: ") + arquivo.destino);
     const int pacotesDepois = int(cdPacotes.size()) - 1 - m_pacote;
-    if (pacotesDepois > 0)
+    if (pacotesDepois > 0) {
         defineRotulo(Rotulo::Registros, QStringLiteral("Itens restantes: ") +
                                             QString::number(pacotesDepois) +
                                             QStringLiteral(" pacotes"));
-    else
-        defineRotulo(Rotulo::Registros,
-                     QStringLiteral("Itens restantes: ") +
-                         QString::number(int(cdArquivos.size()) - 1 - m_arquivo) +
-                         QStringLiteral(" arquivo(s)"));
-    processaEventos();
-
-    bool ok = false;
-    QString motivo;
-    try {
-        // A connection that an earlier file left open goes first: every
-        // file starts disconnected.
-        if (FTP.Connected())
-            FTP.Disconnect();
-        // A host that did not answer once is not waited for again.
-        if (const auto semResposta = hostsSemResposta.constFind(pacote.host);
-            semResposta != hostsSemResposta.constEnd())
-            throw ErroFtp(*semResposta, 28, false, false, true);
-        FTP.Host = pacote.host;
-        FTP.Username = pacote.username;
-        FTP.Password = pacote.password;
-        FTP.Passive = pacote.passivo.value_or(false);
-        FTP.LimiteSemDados = LimiteSemDados;
-        FTP.LimiteConexao = LimiteConexao;
-        FTP.Tls = pacote.tls;
-        FTP.Certificados = Certificados.isEmpty() ? QString() : nativo(Certificados);
-        FTP.Connect();
-        defineRotulo(Rotulo::Arquivo, rotulo(Rotulo::Arquivo) + QStringLiteral(" (") +
-                                          QString::number(TamanhoArquivo()) +
-                                          QStringLiteral("Kb)"));
-        if (arquivo.acao == QLatin1String("DOWNLOAD"))
-            baixa(arquivo);
-        else
-            FTP.Put(nativo(arquivo.origem), arquivo.destino);
-        FTP.Disconnect();
-        ok = true;
-    } catch (const ErroFtp& e) {
-        if (e.semDados)
-            motivo = QStringLiteral("Transferência cancelada: nenhum byte transferido em ") +
-                     QString::number(LimiteSemDados) + QStringLiteral(" segundos");
-        else
-            motivo = e.mensagem();
-        if (e.semResposta)
-            hostsSemResposta.insert(pacote.host, motivo);
-        Log(motivo);
-    } catch (const std::exception& e) {
-        motivo = mensagemDe(e);
-        Log(motivo);
-    }
-    cdArquivos[m_arquivo].mensagem = motivo;
-    if (!ok && FTP.Connected()) {
-        try {
-            FTP.Disconnect();
-        } catch (...) {
-        }
+    } else {
+        // The entries of the package that have not started yet.
+        const int depois = int(std::count_if(tarefas.begin(), tarefas.end(), [&](const auto& t) {
+            return t->indice() > tarefa.indice() && !t->concluida() &&
+                   t->indice() != tarefa.indice();
+        }));
+        defineRotulo(Rotulo::Registros, QStringLiteral("Itens restantes: ") +
+                                            QString::number(depois) +
+                                            QStringLiteral(" arquivo(s)"));
     }
     processaEventos();
-    return ok;
 }
 
-void Transferencia::baixa(const RegistroArquivo& arquivo) {
-    const QString pasta = pastaDoCaminho(arquivo.destino);
-    const QString pastaNativa = nativo(pasta);
-    if (pasta.isEmpty() || !QFileInfo(pastaNativa).isDir()) {
-        Log(QStringLiteral("Criando diretório: [") + pasta + QLatin1Char(']'));
-        if (pasta.isEmpty() || !QDir().mkpath(pastaNativa))
-            throw ErroAgente(QStringLiteral("Não foi possível criar o diretório [") + pasta +
-                             QLatin1Char(']'));
-    }
-    const QString nomeArquivo = nomeDoCaminho(arquivo.destino);
-    const QString destino = nativo(arquivo.destino);
-    // Only a file is backed up and replaced; a folder in its place stays.
-    if (nomeArquivo.isEmpty() || QFileInfo(destino).isDir())
-        throw ErroAgente(QStringLiteral("O destino é um diretório, não um arquivo: [") +
-                         arquivo.destino + QLatin1Char(']'));
-
-    // A missing or foreign signature fails the entry before anything is
-    // fetched or touched here.
-    std::optional<AssinaturaConferida> assinatura;
-    if (ExigeAssinatura)
-        assinatura = buscaAssinatura(arquivo);
-
-    // The file arrives under a name of its own beside its destination; only
-    // a complete transfer takes the destination's place, so a broken one
-    // leaves the old file as it was (see parcial.h).
-    sobras.remove(destino);
-    const QString caminhoDados = caminhoParcial(destino);
-    const QString caminhoInfo = caminhoInfoParcial(destino);
-    InfoParcial info;
-    info.host = cdPacotes[m_pacote].host;
-    info.origem = arquivo.origem;
-    info.tamanho = TamanhoRemoto;
-    info.data = DataRemota;
-    const bool retomavel = info.tamanho >= TamanhoMinimoRetomada && info.data >= 0;
-
-    std::int64_t inicio = 0;
-    const std::optional<InfoParcial> anterior = leInfoParcial(caminhoInfo);
-    if (retomavel && anterior && anterior->mesmoArquivo(info))
-        inicio = std::min<std::int64_t>(anterior->confirmado, QFileInfo(caminhoDados).size());
-    if (inicio <= 0 || inicio > info.tamanho) {
-        inicio = 0;
-        QFile::remove(caminhoDados);
-        QFile::remove(caminhoInfo);
-    }
-
-    QFile dados(caminhoDados);
-    if (!dados.open(QIODevice::ReadWrite) || !dados.resize(inicio) || !dados.seek(inicio))
-        throw ErroAgente(QStringLiteral("Não foi possível criar o arquivo temporário em [") +
-                         pasta + QStringLiteral("]: ") + dados.errorString());
-    auto anota = [&](std::int64_t confirmado) {
-        info.confirmado = confirmado;
-        return gravaInfoParcial(caminhoInfo, info);
-    };
-    if (inicio > 0)
-        Log(QStringLiteral("Retomando download: ") + arquivo.nome + QStringLiteral(" (") +
-            QString::number(inicio / 1024) + QStringLiteral(" Kb)"));
-    else if (retomavel)
-        anota(0);
-    // A pre-hashed signature is checked against the digest of the bytes as
-    // they go into the part, computed beside the transfer (what a resumed
-    // part already holds is read once here), so the check after the last
-    // byte reads nothing again.
-    std::optional<ResumoEmParalelo> resumo;
-    const auto leOQueJaVeio = [&] {
-        return dados.seek(0) &&
-               resumo->acrescentaDoArquivo(dados, inicio, [this] { processaEventos(); }) &&
-               dados.seek(inicio);
-    };
-    if (assinatura && assinatura->assinatura.preHash) {
-        resumo.emplace();
-        if (inicio > 0 && !leOQueJaVeio()) {
-            const QString motivo = dados.errorString();
-            dados.close();
-            QFile::remove(caminhoDados);
-            QFile::remove(caminhoInfo);
-            throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo temporário em [") +
-                             pasta + QStringLiteral("]: ") + motivo);
-        }
-    }
-    const auto recebidos = [&resumo](const char* bloco, qint64 tamanho) {
-        if (resumo)
-            resumo->acrescenta(bloco, tamanho);
-    };
-    std::int64_t confirmado = inicio;
-    std::int64_t adiantado = inicio;
-    const auto trecho = [&](std::int64_t gravados) {
-        if (gravados - adiantado >= IntervaloAdiantamento) {
-            plataforma::adiantaGravacao(dados, adiantado, gravados - adiantado);
-            adiantado = gravados;
-        }
-        if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
-            return true;
-        if (!plataforma::gravaNoDisco(dados))
-            return false;
-        confirmado = gravados;
-        anota(confirmado);
-        return true;
-    };
-
-    try {
-        try {
-            FTP.Get(arquivo.origem, dados, inicio, trecho, recebidos);
-        } catch (const ErroFtp& e) {
-            if (!e.retomadaRecusada || inicio == 0)
-                throw;
-            Log(QStringLiteral("O servidor não retoma downloads; recomeçando: ") + arquivo.nome);
-            inicio = confirmado = 0;
-            anota(0);
-            if (!dados.resize(0) || !dados.seek(0))
-                throw ErroAgente(dados.errorString());
-            if (resumo)
-                resumo->reinicia();
-            FTP.Get(arquivo.origem, dados, 0, trecho, recebidos);
-        }
-        if (inicio > 0 && dados.size() != info.tamanho)
-            throw ErroAgente(QStringLiteral("O arquivo retomado não tem o tamanho do servidor: ") +
-                             arquivo.nome);
-        QString erro;
-        if (!plataforma::gravaNoDisco(dados, &erro))
-            throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") +
-                             arquivo.destino + QStringLiteral("]: ") + erro);
-    } catch (...) {
-        // What arrived of a large file stays for the next run to resume;
-        // anything else goes.
-        const std::int64_t recebido = dados.size();
-        if (retomavel && recebido > 0 && recebido <= info.tamanho &&
-            plataforma::gravaNoDisco(dados) && anota(recebido)) {
-            dados.close();
-        } else {
-            dados.close();
-            QFile::remove(caminhoDados);
-            QFile::remove(caminhoInfo);
-        }
-        throw;
-    }
-    if (assinatura) {
-        const bool valida =
-            resumo ? ConfereResumo(assinatura->assinatura, assinatura->chave, resumo->resultado())
-                   : ConfereArquivo(dados, assinatura->assinatura, assinatura->chave,
-                                    [this] { processaEventos(); });
-        if (!valida) {
-            // Nothing of a file that is not the vendor's stays, not even for
-            // a resume.
-            dados.close();
-            QFile::remove(caminhoDados);
-            QFile::remove(caminhoInfo);
-            throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
-        }
-        Log(QStringLiteral("Assinatura verificada: ") + arquivo.nome);
-    }
-    // A run stopped from here on finds a complete part to put in place.
-    if (retomavel)
-        anota(dados.size());
-    dados.close();
-    etapa(EtapaDownload::TemporarioCompleto);
-
-    plataforma::defineModoDoNovo(caminhoDados, destino);
-    QString caminhoBackup;
-    if (QFileInfo::exists(destino)) {
-        const QString nomeBackup = NomeBackup(nomeArquivo, relogio(), [&](const QString& nome) {
-            return QFileInfo::exists(QDir(pastaNativa).filePath(nome));
-        });
-        Log(QStringLiteral("Criando backup: ") + nomeBackup);
-        caminhoBackup = QDir(pastaNativa).filePath(nomeBackup);
-    }
-    // The destination holds the whole old file or the whole new one at every
-    // instant; a backup that cannot be made does not stop the new file.
-    QString erro;
-    const bool trocado = plataforma::substituiArquivo(
-        caminhoDados, destino, caminhoBackup, &erro, nullptr, [this](plataforma::EtapaTroca e) {
-            switch (e) {
-            case plataforma::EtapaTroca::BackupFeito:
-                etapa(EtapaDownload::BackupFeito);
-                break;
-            case plataforma::EtapaTroca::AntesDaTroca:
-                etapa(EtapaDownload::AntesDaTroca);
-                break;
-            case plataforma::EtapaTroca::DepoisDaTroca:
-                etapa(EtapaDownload::DepoisDaTroca);
-                break;
-            }
-        });
-    if (!trocado)
-        throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo.destino +
-                         QStringLiteral("]: ") + erro);
-    QFile::remove(caminhoInfo);
-    if (!caminhoBackup.isEmpty())
-        removeBackupsExcedentes(pastaNativa, nomeArquivo);
-}
-
-Transferencia::AssinaturaConferida Transferencia::buscaAssinatura(const RegistroArquivo& arquivo) {
-    // A signature file is four short lines; anything much longer is not one.
-    constexpr qint64 TamanhoMaximo = 64 * 1024;
-    QByteArray texto;
-    try {
-        texto = FTP.GetPequeno(arquivo.origem + QStringLiteral(".minisig"), TamanhoMaximo);
-    } catch (const ErroFtp& e) {
-        if (e.codigo == CURLE_REMOTE_FILE_NOT_FOUND)
-            throw ErroAgente(QStringLiteral("Assinatura ausente: ") + arquivo.nome);
-        throw;
-    }
-    const std::optional<AssinaturaMinisign> lida =
-        texto.size() <= TamanhoMaximo ? LeAssinatura(texto) : std::nullopt;
-    if (!lida)
-        throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
-    AssinaturaConferida conferida{*lida, {}};
-    switch (
-        ConfereAssinatura(*lida, ChavesPublicas, nomeRemoto(arquivo.origem), &conferida.chave)) {
-    case ResultadoAssinatura::Valida:
-        return conferida;
-    case ResultadoAssinatura::DeOutroArquivo:
-        throw ErroAgente(QStringLiteral("Assinatura de outro arquivo: ") + arquivo.nome);
-    case ResultadoAssinatura::Invalida:
-        break;
-    }
-    throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
-}
-
-void Transferencia::removeBackupsExcedentes(const QString& pastaNativa,
-                                            const QString& nomeArquivo) {
-    // Backups must not fill the disk: the newest ManterBackups stay.
-    const QDir pasta(pastaNativa);
-    const QStringList excedentes =
-        BackupsExcedentes(nomeArquivo, pasta.entryList(QDir::Files | QDir::Hidden), ManterBackups);
-    for (const QString& nome : excedentes) {
-        Log(QStringLiteral("Removendo backup antigo: ") + nome);
-        QFile::remove(pasta.filePath(nome));
-    }
-}
-
-std::int64_t Transferencia::TamanhoArquivo() {
-    const RegistroArquivo& arquivo = cdArquivos[m_arquivo];
-    std::int64_t resultado = 0;
-    DataRemota = -1;
-    try {
-        TamanhoRemoto = FTP.Size(arquivo.origem);
-        // The time tells whether a part kept from an earlier run is of this
-        // file; only a download that may be resumed needs it.
-        if (arquivo.acao == QLatin1String("DOWNLOAD") && TamanhoRemoto >= TamanhoMinimoRetomada)
-            DataRemota = FTP.Mdtm(arquivo.origem);
-        if (arquivo.acao == QLatin1String("UPLOAD")) {
-            QFile local(nativo(arquivo.origem));
-            if (!local.open(QIODevice::ReadOnly))
-                throw ErroAgente(QStringLiteral("Não foi possível abrir o arquivo [") +
-                                 arquivo.origem + QStringLiteral("]: ") + local.errorString());
-            resultado = local.size() / 1024;
-        } else {
-            // A refused SIZE gives -1: the window shows 0.
-            resultado = TamanhoRemoto > 0 ? TamanhoRemoto / 1024 : 0;
-        }
-    } catch (const std::exception& e) {
-        Log(mensagemDe(e));
-        resultado = 0;
-    }
+void Transferencia::arquivoConcluido(int indice) {
+    ++m_concluidos;
+    if (!m_tarefas)
+        return;
+    for (const auto& t : *m_tarefas)
+        if (t->indice() == indice && !t->ok())
+            Log(t->motivo());
     processaEventos();
-    return resultado;
+}
+
+void Transferencia::processaEventos() {
+    if (painel)
+        painel->processaEventos();
 }
 
 bool Transferencia::GeraRetorno() {
@@ -666,34 +491,52 @@ void Transferencia::FTPStatus(StatusFtp status, const QString& texto) {
     processaEventos();
 }
 
-void Transferencia::FTPWorkBegin(ModoTrabalho modo, std::int64_t total) {
-    const QString nome = m_arquivo >= 0 && m_arquivo < int(cdArquivos.size())
-                             ? cdArquivos[m_arquivo].nome
-                             : QString();
+void Transferencia::preparaProgresso(const std::vector<std::int64_t>& previstos) {
+    m_previstos = previstos;
+    m_movidos.assign(previstos.size(), 0);
+    std::int64_t total = 0;
+    for (const std::int64_t p : previstos)
+        total += p;
+    defineBarra(total, 0);
+}
+
+void Transferencia::inicioArquivo(int indice, ModoTrabalho modo) {
+    const QString nome =
+        indice >= 0 && indice < int(cdArquivos.size()) ? cdArquivos[indice].nome : QString();
     Log((modo == ModoTrabalho::Leitura ? QStringLiteral("Iniciando download: ")
                                        : QStringLiteral("Iniciando upload: ")) +
         nome);
-    defineBarra(total > 0 ? total : TamanhoRemoto, 0);
 }
 
-void Transferencia::FTPWork(ModoTrabalho modo, std::int64_t contagem) {
-    Q_UNUSED(modo);
-    defineBarra(m_maximo, contagem);
-    const bool upload = m_arquivo >= 0 && m_arquivo < int(cdArquivos.size()) &&
-                        cdArquivos[m_arquivo].acao == QLatin1String("UPLOAD");
-    QString texto =
-        upload ? QStringLiteral("Efetuando upload") : QStringLiteral("Efetuando download");
-    texto +=
-        QStringLiteral(" - ") + percentual(contagem, m_maximo) + QStringLiteral("% concluído(s)");
-    defineRotulo(Rotulo::Progresso, texto);
+void Transferencia::progressoArquivo(int indice, std::int64_t bytes) {
+    if (indice < 0 || indice >= int(m_movidos.size()))
+        return;
+    m_movidos[size_t(indice)] = bytes;
+    std::int64_t movidos = 0;
+    for (const std::int64_t m : m_movidos)
+        movidos += m;
+    defineBarra(m_maximo, movidos);
+    mostraProgresso(indice);
     processaEventos();
 }
 
-void Transferencia::FTPWorkEnd(ModoTrabalho modo) {
-    TamanhoRemoto = 0;
-    const QString nome = m_arquivo >= 0 && m_arquivo < int(cdArquivos.size())
-                             ? cdArquivos[m_arquivo].nome
-                             : QString();
+void Transferencia::mostraProgresso(int indice) {
+    const bool upload = cdArquivos[indice].acao == QLatin1String("UPLOAD");
+    QString texto =
+        upload ? QStringLiteral("Efetuando upload") : QStringLiteral("Efetuando download");
+    texto +=
+        QStringLiteral(" - ") + percentual(m_posicao, m_maximo) + QStringLiteral("% concluído(s)");
+    // With several entries the label also counts the files done.
+    const int total = int(m_previstos.size());
+    if (total > 1)
+        texto += QStringLiteral(" - ") + QString::number(m_concluidos) + QStringLiteral(" de ") +
+                 QString::number(total) + QStringLiteral(" arquivos");
+    defineRotulo(Rotulo::Progresso, texto);
+}
+
+void Transferencia::fimArquivo(int indice, ModoTrabalho modo) {
+    const QString nome =
+        indice >= 0 && indice < int(cdArquivos.size()) ? cdArquivos[indice].nome : QString();
     Log((modo == ModoTrabalho::Leitura ? QStringLiteral("Download finalizado: ")
                                        : QStringLiteral("Upload finalizado: ")) +
         nome);

@@ -1,42 +1,33 @@
 #pragma once
 
 #include "assinatura.h"
-#include "clienteftp.h"
+#include "conexoesftp.h"
+#include "downloadarquivo.h"
 #include "painel.h"
 #include "parametros.h"
 #include "parcial.h"
 #include "tabelas.h"
+#include "tarefaarquivo.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace tavik::agente {
 
-// How far a download has gone once its data is all there; a test stops the
-// process at each step to see that the destination is always whole.
-enum class EtapaDownload { TemporarioCompleto, BackupFeito, AntesDaTroca, DepoisDaTroca };
-
-// A download of at least this size keeps its part when it breaks off, for
-// the next run to resume; smaller ones simply start over.
-inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
-// While a resumable download runs, what has arrived is synced to disk and
-// noted as safe at every such step, so that even after a power cut the next
-// run resumes from a known-good point.
-inline constexpr std::int64_t IntervaloConfirmacao = 64 * 1024 * 1024;
-// Every such step of a download is handed to the disk at once, so that it is
-// written while the rest arrives rather than all at the final sync.
-inline constexpr std::int64_t IntervaloAdiantamento = 4 * 1024 * 1024;
-
 // Tranzel's run and the state the window shows: the packages found, the
-// file entries of the current package, the FTP client and the log. One
-// thread; the FTP client blocks and calls back on it, and every step lets
-// the window process its pending messages.
-class Transferencia : public EventosFtp {
+// file entries of the current package and the log. The run lists the
+// packages, hands each package's entries to a set of logged-in connections
+// (conexoesftp.h) as tasks of their own (tarefaarquivo.h,
+// downloadarquivo.h), and writes the return file. One thread; the
+// connections call back on it, and every step lets the window process its
+// pending messages.
+class Transferencia : public EventosFtp, private AcompanhaArquivo {
 public:
     explicit Transferencia(PainelTranzel* painel = nullptr);
+    ~Transferencia() override;
 
     // Settings (from parametros.ini, see aplicaParametros).
     QString PathPacotes;
@@ -48,6 +39,9 @@ public:
     int LimiteSemDados = LimiteSemDadosPadrao;
     int ManterBackups = ManterBackupsPadrao;
     int LimiteConexao = LimiteConexaoPadrao;
+    // Files of a package moved side by side, each on a logged-in connection
+    // of its own; 1 moves them one by one in the package's order.
+    int Conexoes = ConexoesPadrao;
     // With ExigeAssinatura a download takes its destination's place only
     // when one of these keys signed it ("<origem>.minisig" on the server).
     bool ExigeAssinatura = false;
@@ -60,13 +54,9 @@ public:
 
     TabelaPacotes cdPacotes;
     TabelaArquivos cdArquivos;
-    // Size that SIZE gave for the current file (-1 refused, 0 between
-    // transfers).
-    std::int64_t TamanhoRemoto = 0;
-    // Modification time that MDTM gave for it (seconds since 1970, -1 when
-    // the server did not tell).
-    std::int64_t DataRemota = -1;
-    ClienteFtp FTP;
+    // Bytes that came over the network for the downloads of the last
+    // package (resumed parts count only what was fetched).
+    std::int64_t BytesRecebidos = 0;
 
     void aplicaParametros(const ParametrosAgente& parametros);
 
@@ -74,8 +64,10 @@ public:
     void Processo();
     bool ListaPacotes();
     bool ListaArquivos();
+    // Moves every entry of the current package and sets their statuses.
+    void SincronizaPacote();
+    // Moves the current entry alone; true is "OK".
     bool SincronizaArquivo();
-    std::int64_t TamanhoArquivo();
     // False when the return file could not be written: the package is then
     // kept for the next run instead of being deleted.
     bool GeraRetorno();
@@ -88,14 +80,19 @@ public:
     // set; every failure is ignored. pastaExecutavel is native.
     void GravaArquivoLog(const QString& pastaExecutavel);
 
-    // FTP client events.
+    // Events of the connections.
     void FTPStatus(StatusFtp status, const QString& texto) override;
-    void FTPWorkBegin(ModoTrabalho modo, std::int64_t total) override;
-    void FTPWork(ModoTrabalho modo, std::int64_t contagem) override;
-    void FTPWorkEnd(ModoTrabalho modo) override;
     void FTPConnected() override;
     void FTPDisconnected() override;
     void FTPOcioso() override;
+
+    // The package's progress as the window shows it: the bytes every entry
+    // is expected to move (known from SIZE before any byte moves), then
+    // what each one moved so far.
+    void preparaProgresso(const std::vector<std::int64_t>& previstos);
+    void inicioArquivo(int indice, ModoTrabalho modo) override;
+    void progressoArquivo(int indice, std::int64_t bytes) override;
+    void fimArquivo(int indice, ModoTrabalho modo) override;
 
     // Texts the window shows, kept here so the run can extend them.
     QString titulo() const { return m_titulo; }
@@ -116,7 +113,7 @@ public:
     std::function<void(EtapaDownload)> aCadaEtapa;
 
     // The current rows of cdPacotes and cdArquivos, as the run's loops set
-    // them; the client's events refer to them.
+    // them.
     void posiciona(int pacote, int arquivo) {
         m_pacote = pacote;
         m_arquivo = arquivo;
@@ -125,28 +122,32 @@ public:
     int arquivoAtual() const { return m_arquivo; }
 
 private:
+    using Tarefas = std::vector<std::unique_ptr<TarefaArquivo>>;
     void defineTitulo(const QString& texto);
     void defineRotulo(Rotulo r, const QString& texto);
     void defineBarra(std::int64_t maximo, std::int64_t posicao);
-    void processaEventos();
-    void baixa(const RegistroArquivo& arquivo);
-    struct AssinaturaConferida {
-        AssinaturaMinisign assinatura;
-        ChavePublica chave;
-    };
-    // Fetches and checks "<origem>.minisig"; throws with the log's reason.
-    AssinaturaConferida buscaAssinatura(const RegistroArquivo& arquivo);
-    void removeBackupsExcedentes(const QString& pastaNativa, const QString& nomeArquivo);
-    void etapa(EtapaDownload e) {
+    void sincroniza(const std::vector<int>& indices);
+    ConfiguracaoFtp configuracaoFtp() const;
+    RegrasDownload regrasDownload() const;
+    Tarefas criaTarefas(const std::vector<int>& indices, const RegrasDownload& regras);
+    TarefaArquivo* proximaTarefa(Tarefas& tarefas, std::vector<bool>& entregues);
+    static bool depende(const RegistroArquivo& depois, const RegistroArquivo& antes);
+    void mostraInicio(const Tarefas& tarefas, const TarefaArquivo& tarefa);
+    void mostraProgresso(int indice);
+
+    // What the tasks tell the run.
+    void registra(const QString& texto) override { Log(texto); }
+    void arquivoConcluido(int indice) override;
+    void status(StatusFtp s) override { FTPStatus(s, {}); }
+    void processaEventos() override;
+    QDateTime agora() override { return relogio(); }
+    void etapa(EtapaDownload e) override {
         if (aCadaEtapa)
             aCadaEtapa(e);
     }
 
     PainelTranzel* painel;
     SobrasAntigas sobras;
-    // Hosts of the current package that did not answer, with the reason:
-    // their later files fail at once instead of waiting again.
-    QHash<QString, QString> hostsSemResposta;
     QStringList m_linhasLog;
     QString m_titulo;
     QString m_rotulos[5];
@@ -154,6 +155,12 @@ private:
     std::int64_t m_posicao = 0;
     int m_pacote = -1;
     int m_arquivo = -1;
+    // The package's progress: per entry, the bytes expected and moved.
+    std::vector<std::int64_t> m_previstos;
+    std::vector<std::int64_t> m_movidos;
+    int m_concluidos = 0;
+    // The tasks in flight, for the file label.
+    const Tarefas* m_tarefas = nullptr;
 };
 
 } // namespace tavik::agente

@@ -367,10 +367,10 @@ int main(int argc, char** argv) {
         QFile::remove(alvo);
         agente.pacote(peloRelay, {{remoto + "/grande.bin", alvo}});
         agente.executa();
-        const qint64 primeira = agente.frm->nucleo.FTP.BytesRecebidos;
+        const qint64 primeira = agente.frm->nucleo.BytesRecebidos;
         agente.pacote(peloRelay, {{remoto + "/grande.bin", alvo}});
         const double t = agente.executa();
-        const qint64 segunda = agente.frm->nucleo.FTP.BytesRecebidos;
+        const qint64 segunda = agente.frm->nucleo.BytesRecebidos;
         relay.kill();
         relay.waitForFinished(5000);
         // The resumed file is the published one, byte for byte.

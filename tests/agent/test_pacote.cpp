@@ -2,7 +2,7 @@
 
 #include "backup.h"
 #include "caminhos.h"
-#include "clienteftp.h"
+#include "conexaoftp.h"
 #include "dcomponent.h"
 #include "estado.h"
 #include "pacote.h"

@@ -112,7 +112,7 @@ TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
         EXPECT_TRUE(
             e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2048 Kb)")))
             << e.painel.textos().join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, 0);
+        EXPECT_EQ(e.t.BytesRecebidos, 0);
     }
     QDir(s.local(r)).removeRecursively();
 }
@@ -182,7 +182,7 @@ TEST_P(Retomada, ABrokenDownloadResumesByteIdentical) {
     EXPECT_EQ(leArquivo(destino), publicado);
     EXPECT_TRUE(e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2560 Kb)")))
         << e.painel.textos().join('\n').toStdString();
-    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - Corte);
+    EXPECT_EQ(e.t.BytesRecebidos, publicado.size() - Corte);
     EXPECT_EQ(e.painel.posicao, publicado.size()) << "the bar counts the whole file";
     EXPECT_EQ(sobras(pasta.path()), QStringList());
     EXPECT_EQ(backups(pasta.path()), QList<QByteArray>{Velho});
@@ -223,7 +223,7 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
         EXPECT_TRUE(log.contains(
             QStringLiteral("Retomando download: Grande (%1 Kb)").arg(jaRecebido / 1024)))
             << log.join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - jaRecebido)
+        EXPECT_EQ(e.t.BytesRecebidos, publicado.size() - jaRecebido)
             << "only the rest is fetched";
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         if (mexida) {
@@ -274,7 +274,7 @@ TEST_P(Retomada, AChangedRemoteFileStartsOver) {
             << e.painel.textos().join('\n').toStdString();
         EXPECT_EQ(leArquivo(destino), novo);
         EXPECT_TRUE(e.painel.textos().filter(QStringLiteral("Retomando")).isEmpty());
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, c.tamanho);
+        EXPECT_EQ(e.t.BytesRecebidos, c.tamanho);
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         gravaArquivo(destino, Velho);
     }
@@ -321,7 +321,7 @@ TEST(RetomadaSemRest, AServerThatRefusesRestStartsOver) {
         log.contains(QStringLiteral("O servidor não retoma downloads; recomeçando: Grande")))
         << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Assinatura verificada: Grande")));
-    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size());
+    EXPECT_EQ(e.t.BytesRecebidos, publicado.size());
     EXPECT_EQ(sobras(pasta.path()), QStringList());
 }
 

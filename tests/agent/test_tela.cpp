@@ -39,27 +39,48 @@ TEST(TelaTranzel, ProgressLabelNamesTheDirectionAndThePercentage) {
     a.defineNome(QStringLiteral("Caixa"));
     a.defineAcao(QStringLiteral("DOWNLOAD"));
     t.cdArquivos = {a};
-    t.TamanhoRemoto = 200;
     t.cdPacotes.resize(1);
     t.posiciona(0, 0);
-    t.FTPWorkBegin(ModoTrabalho::Leitura, 0);
+    t.preparaProgresso({200});
+    t.inicioArquivo(0, ModoTrabalho::Leitura);
     EXPECT_EQ(painel.maximo, 200);
     EXPECT_EQ(painel.posicao, 0);
-    t.FTPWork(ModoTrabalho::Leitura, 0);
-    t.FTPWork(ModoTrabalho::Leitura, 100);
+    t.progressoArquivo(0, 0);
+    t.progressoArquivo(0, 100);
     EXPECT_EQ(painel.rotulos[Rotulo::Progresso],
               (QStringList{QStringLiteral("Efetuando download - % concluído(s)"),
                            QStringLiteral("Efetuando download - 50% concluído(s)")}));
     t.cdArquivos[0].defineAcao(QStringLiteral("UPLOAD"));
-    t.FTPWorkBegin(ModoTrabalho::Escrita, 400);
-    t.FTPWork(ModoTrabalho::Escrita, 400);
+    t.preparaProgresso({400});
+    t.inicioArquivo(0, ModoTrabalho::Escrita);
+    t.progressoArquivo(0, 400);
     EXPECT_EQ(painel.rotulos[Rotulo::Progresso].last(),
               QStringLiteral("Efetuando upload - 100% concluído(s)"));
-    t.FTPWorkEnd(ModoTrabalho::Escrita);
-    EXPECT_EQ(t.TamanhoRemoto, 0);
+    t.fimArquivo(0, ModoTrabalho::Escrita);
     EXPECT_EQ(painel.textos(), (QStringList{QStringLiteral("Iniciando download: Caixa"),
                                             QStringLiteral("Iniciando upload: Caixa"),
                                             QStringLiteral("Upload finalizado: Caixa")}));
+}
+
+// With files side by side the bar shows the package's bytes, whichever file
+// moved them, and the label counts the files.
+TEST(TelaTranzel, TheBarShowsThePackagesBytes) {
+    PainelGravador painel;
+    Transferencia t(&painel);
+    RegistroArquivo a;
+    a.defineAcao(QStringLiteral("DOWNLOAD"));
+    t.cdArquivos = {a, a, a};
+    t.cdPacotes.resize(1);
+    t.posiciona(0, 0);
+    t.preparaProgresso({100, 300, 0});
+    EXPECT_EQ(painel.maximo, 400);
+    t.progressoArquivo(1, 150);
+    t.progressoArquivo(0, 50);
+    EXPECT_EQ(painel.posicao, 200);
+    t.progressoArquivo(1, 300);
+    EXPECT_EQ(painel.posicao, 350);
+    EXPECT_EQ(painel.rotulos[Rotulo::Progresso].last(),
+              QStringLiteral("Efetuando download - 88% concluído(s) - 0 de 3 arquivos"));
 }
 
 TEST(TelaTranzel, StatusCaptions) {
