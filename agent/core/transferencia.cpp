@@ -59,6 +59,7 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
     ChavesInvalidas.clear();
     ChavesPublicas = LeChavesPublicas(parametros.ChavePublica, &ChavesInvalidas);
+    AceitaAssinaturaLegada = parametros.AssinaturaLegada;
     Certificados = parametros.Certificados;
 }
 
@@ -552,6 +553,11 @@ Transferencia::AssinaturaConferida Transferencia::buscaAssinatura(const Registro
         texto.size() <= TamanhoMaximo ? LeAssinatura(texto) : std::nullopt;
     if (!lida)
         throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
+    // The form is named by the file's first two bytes, which no signature
+    // covers: a legacy "Ed" put where the vendor wrote "ED" makes the
+    // signature hold for the 64 bytes of the genuine file's digest.
+    if (!lida->preHash && !AceitaAssinaturaLegada)
+        throw ErroAgente(QStringLiteral("Assinatura em formato antigo recusada: ") + arquivo.nome);
     AssinaturaConferida conferida{*lida, {}};
     switch (
         ConfereAssinatura(*lida, ChavesPublicas, nomeRemoto(arquivo.origem), &conferida.chave)) {
