@@ -14,6 +14,7 @@
 #include "texto.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -433,17 +434,21 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     };
     std::int64_t confirmado = inicio;
     std::int64_t adiantado = inicio;
+    QElapsedTimer desdeConfirmacao;
+    desdeConfirmacao.start();
     const auto trecho = [&](std::int64_t gravados) {
         if (gravados - adiantado >= IntervaloAdiantamento) {
             plataforma::adiantaGravacao(dados, adiantado, gravados - adiantado);
             adiantado = gravados;
         }
-        if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
+        if (!retomavel || (gravados - confirmado < IntervaloConfirmacao &&
+                           desdeConfirmacao.elapsed() < IntervaloConfirmacaoMs))
             return true;
         if (!plataforma::gravaNoDisco(dados))
             return false;
         confirmado = gravados;
         anota(confirmado);
+        desdeConfirmacao.restart();
         return true;
     };
 
