@@ -137,14 +137,15 @@ protected:
     QTemporaryDir temporario;
 };
 
-// Whether the process holds a non-empty file open in the folder: the
-// download under way (Linux names it only once it is complete, so it is
-// found through /proc).
+// Whether the process holds the part of a download open in the folder with
+// data in it. Only the part counts: the description beside it is written
+// through a temporary file of its own before any data arrives.
 bool recebendoEm(qint64 pid, const QString& pasta) {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files)) {
         const QString alvo = QFile::symLinkTarget(fd.filePath());
-        if (alvo.startsWith(pasta + QLatin1Char('/')) && QFileInfo(fd.filePath()).size() > 0)
+        if (alvo.startsWith(pasta + QLatin1Char('/')) &&
+            alvo.endsWith(QLatin1String(".tranzel.parcial")) && QFileInfo(fd.filePath()).size() > 0)
             return true;
     }
     return false;
