@@ -412,21 +412,27 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     // part already holds is read once here), so the check after the last
     // byte reads nothing again.
     std::optional<ResumoEmParalelo> resumo;
-    const auto leOQueJaVeio = [&] {
-        return dados.seek(0) &&
-               resumo->acrescentaDoArquivo(dados, inicio, [this] { processaEventos(); }) &&
-               dados.seek(inicio);
-    };
-    if (assinatura && assinatura->assinatura.preHash) {
+    if (assinatura && assinatura->assinatura.preHash)
         resumo.emplace();
-        if (inicio > 0 && !leOQueJaVeio()) {
-            const QString motivo = dados.errorString();
-            dados.close();
-            QFile::remove(caminhoDados);
-            QFile::remove(caminhoInfo);
-            throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo temporário em [") +
-                             pasta + QStringLiteral("]: ") + motivo);
-        }
+    const auto leOQueJaVeio = [&] {
+        return !resumo || (dados.seek(0) && resumo->acrescentaDoArquivo(
+                                                dados, inicio, [this] { processaEventos(); }));
+    };
+    QByteArray sobreposicao;
+    const auto leFinalDaParte = [&] {
+        const std::int64_t tamanho = std::min(SobreposicaoRetomada, inicio);
+        if (!dados.seek(inicio - tamanho))
+            return false;
+        sobreposicao = dados.read(tamanho);
+        return sobreposicao.size() == tamanho;
+    };
+    if (inicio > 0 && !(leOQueJaVeio() && leFinalDaParte() && dados.seek(inicio))) {
+        const QString motivo = dados.errorString();
+        dados.close();
+        QFile::remove(caminhoDados);
+        QFile::remove(caminhoInfo);
+        throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo temporário em [") + pasta +
+                         QStringLiteral("]: ") + motivo);
     }
     const auto recebidos = [&resumo](const char* bloco, qint64 tamanho) {
         if (resumo)
@@ -454,11 +460,14 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
 
     try {
         try {
-            FTP.Get(arquivo.origem, dados, inicio, trecho, recebidos);
+            FTP.Get(arquivo.origem, dados, inicio, trecho, recebidos, sobreposicao);
         } catch (const ErroFtp& e) {
-            if (!e.retomadaRecusada || inicio == 0)
+            if (!(e.retomadaRecusada || e.outroConteudo) || inicio == 0)
                 throw;
-            Log(QStringLiteral("O servidor não retoma downloads; recomeçando: ") + arquivo.nome);
+            Log((e.outroConteudo
+                     ? QStringLiteral("O arquivo no servidor mudou; recomeçando: ")
+                     : QStringLiteral("O servidor não retoma downloads; recomeçando: ")) +
+                arquivo.nome);
             inicio = confirmado = 0;
             anota(0);
             if (!dados.resize(0) || !dados.seek(0))

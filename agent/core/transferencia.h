@@ -28,6 +28,11 @@ inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
 // next run a few seconds of transfer, not the whole file.
 inline constexpr std::int64_t IntervaloConfirmacao = 64 * 1024 * 1024;
 inline constexpr std::int64_t IntervaloConfirmacaoMs = 2000;
+// A resume first asks for this many bytes before the resume point again and
+// compares them with the part's: a file rebuilt with the same size and time
+// differs there, and the download starts over instead of resuming into a mix
+// of two builds.
+inline constexpr std::int64_t SobreposicaoRetomada = 4096;
 // Every such step of a download is handed to the disk at once, so that it is
 // written while the rest arrives rather than all at the final sync.
 inline constexpr std::int64_t IntervaloAdiantamento = 4 * 1024 * 1024;

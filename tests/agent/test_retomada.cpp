@@ -112,7 +112,8 @@ TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
         EXPECT_TRUE(
             e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2048 Kb)")))
             << e.painel.textos().join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, 0);
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, SobreposicaoRetomada)
+            << "only the overlap that is compared";
     }
     QDir(s.local(r)).removeRecursively();
 }
@@ -182,7 +183,7 @@ TEST_P(Retomada, ABrokenDownloadResumesByteIdentical) {
     EXPECT_EQ(leArquivo(destino), publicado);
     EXPECT_TRUE(e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2560 Kb)")))
         << e.painel.textos().join('\n').toStdString();
-    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - Corte);
+    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - Corte + SobreposicaoRetomada);
     EXPECT_EQ(e.painel.posicao, publicado.size()) << "the bar counts the whole file";
     EXPECT_EQ(sobras(pasta.path()), QStringList());
     EXPECT_EQ(backups(pasta.path()), QList<QByteArray>{Velho});
@@ -223,7 +224,7 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
         EXPECT_TRUE(log.contains(
             QStringLiteral("Retomando download: Grande (%1 Kb)").arg(jaRecebido / 1024)))
             << log.join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - jaRecebido)
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - jaRecebido + SobreposicaoRetomada)
             << "only the rest is fetched";
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         if (mexida) {
@@ -244,36 +245,48 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
 }
 
 // The part is of another file once the published one changed: the next run
-// starts from the beginning.
+// starts from the beginning. A rebuild published with the same size and time
+// is told by the bytes before the resume point, which the resume asks for
+// again.
 TEST_P(Retomada, AChangedRemoteFileStartsOver) {
     struct Caso {
         const char* nome;
         qsizetype tamanho;
-        bool outraData;
+        enum { Nova, Outra, Mesma } data; // the rebuild's time against the first one's
     };
     const qsizetype tamanho = 4 * 1024 * 1024;
-    for (const Caso& c : {Caso{"another size", tamanho + 1, false},
-                          Caso{"same size, another time", tamanho, true}}) {
+    for (const Caso& c : {Caso{"another size", tamanho + 1, Caso::Nova},
+                          Caso{"same size, another time", tamanho, Caso::Outra},
+                          Caso{"same size and time, other bytes", tamanho, Caso::Mesma}}) {
         SCOPED_TRACE(c.nome);
+        const QString remoto = s.local(r + "/Grande.exe");
         const QByteArray publicado = conteudoDeTeste(tamanho, 'a');
         s.poe(r + "/Grande.exe", publicado);
+        const QDateTime primeiraData = QFileInfo(remoto).lastModified();
         RelayCorte relay(s, Corte);
         ExecucaoAvulsa e;
         primeiraExecucaoCortada(e, relay.servidor(), publicado);
 
         const QByteArray novo = conteudoDeTeste(c.tamanho, 'b');
         s.poe(r + "/Grande.exe", novo);
-        if (c.outraData) {
-            QFile f(s.local(r + "/Grande.exe"));
+        if (c.data != Caso::Nova) {
+            QFile f(remoto);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
-                                      QFileDevice::FileModificationTime));
+            ASSERT_TRUE(
+                f.setFileTime(c.data == Caso::Mesma ? primeiraData : primeiraData.addSecs(-7200),
+                              QFileDevice::FileModificationTime));
         }
         EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
                   QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
             << e.painel.textos().join('\n').toStdString();
         EXPECT_EQ(leArquivo(destino), novo);
-        EXPECT_TRUE(e.painel.textos().filter(QStringLiteral("Retomando")).isEmpty());
+        const QStringList log = e.painel.textos();
+        const bool tentouRetomar = c.data == Caso::Mesma;
+        EXPECT_EQ(log.filter(QStringLiteral("Retomando")).isEmpty(), !tentouRetomar)
+            << log.join('\n').toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("O arquivo no servidor mudou; recomeçando: Grande")),
+                  tentouRetomar)
+            << log.join('\n').toStdString();
         EXPECT_EQ(e.t.FTP.BytesRecebidos, c.tamanho);
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         gravaArquivo(destino, Velho);

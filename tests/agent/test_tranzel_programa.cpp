@@ -6,6 +6,7 @@
 
 #include "ini/arquivoini.h"
 #include "parcial.h"
+#include "transferencia.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -347,8 +348,9 @@ TEST_F(ProgramaTranzel, AKillMidFileCostsTheNextRunOnlyTheRest) {
     EXPECT_TRUE(log.contains("Retomando download: Grande (" +
                              QByteArray::number(info->confirmado / 1024) + " Kb)"))
         << log.constData();
-    EXPECT_EQ(privado.bytesEnviados(remoto), QList<qint64>{publicado.size() - info->confirmado})
-        << "the server sent the rest only";
+    EXPECT_EQ(privado.bytesEnviados(remoto),
+              QList<qint64>{publicado.size() - info->confirmado + agente::SobreposicaoRetomada})
+        << "the server sent the rest only, and the overlap compared before it";
 }
 
 TEST_F(ProgramaTranzel, WithoutATerminalNameItEndsAtOnce) {
