@@ -547,6 +547,12 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     if (!trocado)
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo.destino +
                          QStringLiteral("]: ") + erro);
+    // The file is in place: a folder that could not be synced after it is
+    // worth a warning, not an "ERROR" that would leave the rest undone.
+    if (!erro.isEmpty())
+        Log(QStringLiteral(
+                "Aviso: arquivo gravado, mas a pasta não foi sincronizada com o disco [") +
+            arquivo.destino + QStringLiteral("]: ") + erro);
     QFile::remove(caminhoInfo);
     if (!caminhoBackup.isEmpty())
         removeBackupsExcedentes(pastaNativa, nomeArquivo);

@@ -7,9 +7,12 @@
 
 #include "support/minisign.h"
 
+#include "platform/gravacao.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -336,6 +339,59 @@ TEST(RetomadaSemRest, AServerThatRefusesRestStartsOver) {
     EXPECT_TRUE(log.contains(QStringLiteral("Assinatura verificada: Grande")));
     EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size());
     EXPECT_EQ(sobras(pasta.path()), QStringList());
+}
+
+namespace {
+
+// Every folder sync of the process fails with EIO while it lives.
+struct PastaSemSincronizacao {
+    PastaSemSincronizacao() { plataforma::defineFalhaDePastaParaTeste(EIO); }
+    ~PastaSemSincronizacao() { plataforma::defineFalhaDePastaParaTeste(0); }
+};
+
+} // namespace
+
+// The new file took its destination's place but the folder could not be
+// synced after the rename: the file is there, so the entry is "OK" with a
+// warning, and the rest of the replacement (the description of the part, the
+// old backups) is done as usual.
+TEST(SincronizacaoDaPasta, AFileInPlaceIsOkWithAWarningWhenItsFolderCannotBeSynced) {
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("pastasemsync"));
+    const QByteArray novo = conteudoDeTeste(2 * 1024 * 1024 + 3, 'p');
+    s.poe(r + "/Grande.exe", novo);
+    QTemporaryDir pasta;
+    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
+    gravaArquivo(destino, Velho);
+    for (const char* antigo : {"Grande_bkp20240101000000.exe", "Grande_bkp20240201000000.exe",
+                               "Grande_bkp20240301000000.exe"})
+        gravaArquivo(pasta.filePath(QString::fromLatin1(antigo)), "backup antigo");
+
+    ExecucaoAvulsa e;
+    e.t.ManterBackups = 3;
+    QString status;
+    {
+        PastaSemSincronizacao semSync;
+        status = e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s);
+    }
+    const QStringList log = e.painel.textos();
+    EXPECT_EQ(status, QStringLiteral("[Grande]\r\nstatus=OK\r\n")) << log.join('\n').toStdString();
+    EXPECT_EQ(leArquivo(destino), novo);
+    EXPECT_EQ(log.filter(QStringLiteral("Aviso: arquivo gravado, mas a pasta não foi "
+                                        "sincronizada com o disco [") +
+                         destino)
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(sobras(pasta.path()), QStringList()) << "nothing of the part is left";
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Removendo backup antigo: Grande_bkp20240101000000.exe")))
+        << log.join('\n').toStdString();
+    const QList<QByteArray> copias = backups(pasta.path());
+    EXPECT_EQ(copias.size(), 3);
+    EXPECT_TRUE(copias.contains(Velho)) << "the old program is kept";
+    QDir(s.local(r)).removeRecursively();
 }
 
 // Temporary files of earlier versions of the agent beside a destination go
