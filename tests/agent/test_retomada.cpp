@@ -43,6 +43,32 @@ QList<QByteArray> backups(const QString& pasta) {
     return r;
 }
 
+// Grande.exe published on the sandbox's pyftpdlib server, and its
+// destination, holding the old program, in a folder of its own.
+struct GrandePublicado {
+    ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    QString r;
+    QTemporaryDir pasta;
+    QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
+    QByteArray novo;
+
+    GrandePublicado(const QString& teste, qsizetype tamanho, char semente)
+        : novo(conteudoDeTeste(tamanho, semente)) {
+        if (s.host.isEmpty())
+            return; // the test fails on the missing server
+        r = s.pastaRemota(teste);
+        s.poe(r + "/Grande.exe", novo);
+        gravaArquivo(destino, Velho);
+    }
+    ~GrandePublicado() {
+        if (!r.isEmpty())
+            QDir(s.local(r)).removeRecursively();
+    }
+    QList<QStringList> entrada() const {
+        return {{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}};
+    }
+};
+
 const char* nomeEtapa(EtapaDownload e) {
     switch (e) {
     case EtapaDownload::TemporarioCompleto:
@@ -75,17 +101,14 @@ class PontosDeParada : public ::testing::TestWithParam<Parada> {};
 // file, old or new, and the next run ends "OK" with no leftovers.
 TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
-    ASSERT_FALSE(s.host.isEmpty());
-    const QString r = s.pastaRemota(QStringLiteral("parada"));
-    const QByteArray novo = conteudoDeTeste(2 * 1024 * 1024 + 17, 'n');
-    s.poe(r + "/Grande.exe", novo);
-    QTemporaryDir pasta;
-    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
-    gravaArquivo(destino, Velho);
+    const GrandePublicado g(QStringLiteral("parada"), 2 * 1024 * 1024 + 17, 'n');
+    ASSERT_FALSE(g.s.host.isEmpty());
+    const QByteArray& novo = g.novo;
+    const QString& destino = g.destino;
+    const QTemporaryDir& pasta = g.pasta;
 
     ExecucaoAvulsa e;
-    e.pacote({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s);
+    e.pacote(g.entrada(), g.s);
     const EtapaDownload alvo = GetParam().etapa;
     EXPECT_EXIT(
         {
@@ -118,7 +141,6 @@ TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
         EXPECT_EQ(e.t.FTP.BytesRecebidos, SobreposicaoRetomada)
             << "only the overlap that is compared";
     }
-    QDir(s.local(r)).removeRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapas, PontosDeParada,
@@ -356,42 +378,35 @@ struct PastaSemSincronizacao {
 // warning, and the rest of the replacement (the description of the part, the
 // old backups) is done as usual.
 TEST(SincronizacaoDaPasta, AFileInPlaceIsOkWithAWarningWhenItsFolderCannotBeSynced) {
-    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
-    ASSERT_FALSE(s.host.isEmpty());
-    const QString r = s.pastaRemota(QStringLiteral("pastasemsync"));
-    const QByteArray novo = conteudoDeTeste(2 * 1024 * 1024 + 3, 'p');
-    s.poe(r + "/Grande.exe", novo);
-    QTemporaryDir pasta;
-    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
-    gravaArquivo(destino, Velho);
+    const GrandePublicado g(QStringLiteral("pastasemsync"), 2 * 1024 * 1024 + 3, 'p');
+    ASSERT_FALSE(g.s.host.isEmpty());
     for (const char* antigo : {"Grande_bkp20240101000000.exe", "Grande_bkp20240201000000.exe",
                                "Grande_bkp20240301000000.exe"})
-        gravaArquivo(pasta.filePath(QString::fromLatin1(antigo)), "backup antigo");
+        gravaArquivo(g.pasta.filePath(QString::fromLatin1(antigo)), "backup antigo");
 
     ExecucaoAvulsa e;
     e.t.ManterBackups = 3;
     QString status;
     {
         PastaSemSincronizacao semSync;
-        status = e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s);
+        status = e.executa(g.entrada(), g.s);
     }
     const QStringList log = e.painel.textos();
     EXPECT_EQ(status, QStringLiteral("[Grande]\r\nstatus=OK\r\n")) << log.join('\n').toStdString();
-    EXPECT_EQ(leArquivo(destino), novo);
+    EXPECT_EQ(leArquivo(g.destino), g.novo);
     EXPECT_EQ(log.filter(QStringLiteral("Aviso: arquivo gravado, mas a pasta não foi "
                                         "sincronizada com o disco [") +
-                         destino)
+                         g.destino)
                   .size(),
               1)
         << log.join('\n').toStdString();
-    EXPECT_EQ(sobras(pasta.path()), QStringList()) << "nothing of the part is left";
+    EXPECT_EQ(sobras(g.pasta.path()), QStringList()) << "nothing of the part is left";
     EXPECT_TRUE(
         log.contains(QStringLiteral("Removendo backup antigo: Grande_bkp20240101000000.exe")))
         << log.join('\n').toStdString();
-    const QList<QByteArray> copias = backups(pasta.path());
+    const QList<QByteArray> copias = backups(g.pasta.path());
     EXPECT_EQ(copias.size(), 3);
     EXPECT_TRUE(copias.contains(Velho)) << "the old program is kept";
-    QDir(s.local(r)).removeRecursively();
 }
 
 // Temporary files of earlier versions of the agent beside a destination go
