@@ -238,15 +238,20 @@ TEST_F(PacoteTeste, SecuritySettingsAreOffUnlessSet) {
     Transferencia t;
     t.aplicaParametros(p);
     EXPECT_FALSE(t.ExigeAssinatura);
+    EXPECT_FALSE(t.AceitaAssinaturaLegada);
+    gravaArquivo(caminho(QStringLiteral("parametros.ini")),
+                 "[SEGURANCA]\r\nassinaturalegada=true\r\n");
+    EXPECT_FALSE(leParametros(pasta.path()).AssinaturaLegada) << "a Boolean is an integer";
 
     gravaArquivo(
         caminho(QStringLiteral("parametros.ini")),
         "[seguranca]\r\nCHAVEPUBLICA= RWQzmJ02pR9YuM6pps/hDuAN8osGaBRRZ0sTnDYLP1HhxpgAn69eoQPZ"
-        " , nada \r\ncertificados=C:\\Tavik\\ca.pem\r\n");
+        " , nada \r\ncertificados=C:\\Tavik\\ca.pem\r\nAssinaturaLegada=1\r\n");
     p = leParametros(pasta.path());
     EXPECT_EQ(p.Certificados, QStringLiteral("C:\\Tavik\\ca.pem"));
     t.aplicaParametros(p);
     EXPECT_TRUE(t.ExigeAssinatura);
+    EXPECT_TRUE(t.AceitaAssinaturaLegada);
     ASSERT_EQ(t.ChavesPublicas.size(), 1u);
     EXPECT_EQ(t.ChavesPublicas[0].id.toHex(), QByteArray("33989d36a51f58b8"))
         << "the key id as minisign prints it backwards: B8581FA5369D9833";
