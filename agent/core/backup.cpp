@@ -1,7 +1,5 @@
 #include "backup.h"
 
-#include "texto.h"
-
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
@@ -16,13 +14,11 @@ struct Partes {
 };
 
 Partes partesDoNome(const QString& nomeArquivo) {
-    QString maiusculo = nomeArquivo;
-    for (QChar& c : maiusculo)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - 32);
-    const int pos = UltimaPosicao(QStringLiteral(".EXE"), maiusculo);
-    if (pos >= 1)
-        return {nomeArquivo.left(pos - 1), QStringLiteral(".exe")};
+    // Only a name that ends in ".exe" is a program's: "Caixa.exe.config" is
+    // another file, whose backups must not be taken for Caixa.exe's.
+    const QLatin1String exe(".exe");
+    if (nomeArquivo.endsWith(exe, Qt::CaseInsensitive))
+        return {nomeArquivo.chopped(exe.size()), exe};
     const qsizetype ponto = nomeArquivo.lastIndexOf(QLatin1Char('.'));
     if (ponto > 0)
         return {nomeArquivo.left(ponto), nomeArquivo.mid(ponto)};

@@ -9,11 +9,13 @@ namespace tavik::agente {
 
 // The name of the backup of a download destination that is about to be
 // replaced, beside it:
-// - a name holding ".EXE" (any case) keeps the part before its last ".EXE"
-//   and ends in ".exe": Caixa.exe -> Caixa_bkp20251210143005.exe;
-// - any other name keeps its own base name and extension:
-//   logo_caixa.png -> logo_caixa_bkp20251210143005.png (one without an
-//   extension just gets the suffix);
+// - a name ending in ".exe" (any case) keeps the part before it and ends in
+//   ".exe": Caixa.exe -> Caixa_bkp20251210143005.exe;
+// - any other name keeps everything before its last "." and that last
+//   extension whole: logo_caixa.png -> logo_caixa_bkp20251210143005.png,
+//   Caixa.exe.config -> Caixa.exe_bkp20251210143005.config (one without an
+//   extension just gets the suffix). So the backups of two files never share
+//   a name, and a program's backups are never counted with another file's;
 // - when that name is taken (two replacements in one second) "_2", "_3"...
 //   follow the time stamp, so an existing backup is never overwritten.
 // existe answers whether a file name (in the same folder) is taken.
