@@ -97,6 +97,7 @@ TEST_F(PastaDeModulos, EachProgramListsItsOwnBackupsNewestFirst) {
         EXPECT_EQ(v.instalado, esperado[i].instalado);
         EXPECT_EQ(v.versao, QString::fromLatin1(esperado[i].versao));
         EXPECT_EQ(v.data.isValid(), esperado[i].instalado);
+        EXPECT_EQ(v.tamanho, QFileInfo(caminho(v.programa.modulo + ".exe")).size());
         QStringList backups;
         for (const VersaoGuardada& b : v.backups) {
             backups << b.nome + QLatin1Char('=') + b.versao;

@@ -65,6 +65,7 @@ QList<VersoesDoPrograma> listaVersoes(const QList<ProgramaRestauravel>& programa
         if (v.instalado) {
             v.versao = VersaoArquivo(arquivo.absoluteFilePath());
             v.data = arquivo.lastModified();
+            v.tamanho = arquivo.size();
         }
         for (const BackupDeArquivo& b : BackupsDoArquivo(arquivo.fileName(), nomesPorPasta[pasta]))
             v.backups << guardada(QDir(pasta), b);

@@ -25,6 +25,7 @@ struct VersoesDoPrograma {
     bool instalado = false;
     QString versao;
     QDateTime data; // when the installed file was last written
+    qint64 tamanho = 0;
     QList<VersaoGuardada> backups;
 };
 

@@ -12,7 +12,7 @@ namespace tavik::novarel::janelas {
 
 namespace {
 
-constexpr int kLargura = 560;
+constexpr int kLargura = 620;
 constexpr int kAltura = 400;
 // Where a line's program and kept build sit in the list.
 constexpr int kPrograma = Qt::UserRole;
@@ -47,9 +47,9 @@ TfrmVersoes::TfrmVersoes(const QList<VersoesDoPrograma>& versoes, QWidget* pai)
     tvVersoes->setItemsExpandable(false);
     tvVersoes->setAllColumnsShowFocus(true);
     tvVersoes->header()->setSectionsClickable(false);
-    tvVersoes->setColumnWidth(0, 230);
+    tvVersoes->setColumnWidth(0, 290);
     tvVersoes->setColumnWidth(1, 80);
-    tvVersoes->setColumnWidth(2, 120);
+    tvVersoes->setColumnWidth(2, 125);
 
     pnlDetalhe =
         criaPainel(this, QStringLiteral("pnlDetalhe"), QRect(0, kAltura - 64, kLargura, 64));
@@ -77,7 +77,7 @@ TfrmVersoes::TfrmVersoes(const QList<VersoesDoPrograma>& versoes, QWidget* pai)
 }
 
 QString TfrmVersoes::textoData(const QDateTime& data) {
-    return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+    return data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
 }
 
 QString TfrmVersoes::textoTamanho(qint64 bytes) {
@@ -94,6 +94,9 @@ void TfrmVersoes::preenche() {
                                                               : QStringLiteral(" (ausente)")));
         programa->setText(1, v.versao);
         programa->setText(2, textoData(v.data));
+        if (v.instalado)
+            programa->setText(3, textoTamanho(v.tamanho));
+        programa->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         QFont negrito = programa->font(0);
         negrito.setBold(true);
         for (int c = 0; c < 4; ++c)
