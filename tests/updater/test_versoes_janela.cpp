@@ -144,7 +144,7 @@ TEST_F(VersoesNaJanela, EveryWayOutChangesNothing) {
         if (c.apagaNaConfirmacao)
             depois << QFileInfo(escolhido).fileName();
         depois.sort();
-        EXPECT_EQ(depois, antes);
+        EXPECT_EQ(depois.join(QLatin1Char(' ')), antes.join(QLatin1Char(' ')));
         EXPECT_EQ(historicosDeAtividade(), QStringList());
         EXPECT_TRUE(janela->b_Versoes->isEnabled());
     }

@@ -209,39 +209,59 @@ TEST_F(PastaDeModulos, ABadChoiceChangesNothingAndSaysWhy) {
             *erro = QStringLiteral("O arquivo já está sendo usado por outro processo.");
             return false;
         };
+    // The kept build goes (another program cleans the folder) after it was
+    // checked, while the platform's replacement runs.
+    const RestauracaoVersao::Substituicao someNoMeio =
+        [](const QString& novo, const QString& destino, const QString& backup, QString* erro,
+           bool* semBackup, const std::function<void(plataforma::EtapaTroca)>& etapa) {
+            return plataforma::substituiArquivo(novo, destino, backup, erro, semBackup,
+                                                [&](plataforma::EtapaTroca e) {
+                                                    if (e == plataforma::EtapaTroca::AntesDaTroca)
+                                                        QFile::remove(novo);
+                                                    if (etapa)
+                                                        etapa(e);
+                                                });
+        };
+    enum class Troca { Real, EmUso, SomeNoMeio };
     const struct {
         const char* backup;
-        bool programaEmUso;
+        Troca troca;
         const char* motivo;
     } casos[] = {
-        {"Caixa_bkp20261201000000.exe", false,
+        {"Caixa_bkp20261201000000.exe", Troca::Real,
          "O backup Caixa_bkp20261201000000.exe não existe mais. Nada foi alterado."},
-        {"Caixa_bkp20261211000000.exe", false,
+        {"Caixa_bkp20261211000000.exe", Troca::Real,
          "O backup Caixa_bkp20261211000000.exe está vazio (0 bytes): não é um programa "
          "completo. Nada foi alterado."},
-        {"Caixa_bkp20261211120000.exe", false,
+        {"Caixa_bkp20261211120000.exe", Troca::Real,
          "O backup Caixa_bkp20261211120000.exe não tem registro de versão: não é um programa "
          "completo. Nada foi alterado."},
-        {"CaixaRapido_bkp20261213000000.exe", false,
+        {"CaixaRapido_bkp20261213000000.exe", Troca::Real,
          "CaixaRapido_bkp20261213000000.exe não é um backup do Caixa. Nada foi alterado."},
-        {"sub/Caixa_bkp20261211130000.exe", false,
+        {"sub/Caixa_bkp20261211130000.exe", Troca::Real,
          "sub/Caixa_bkp20261211130000.exe não é um backup do Caixa. Nada foi alterado."},
-        {"../Caixa_bkp20261212093533.exe", false,
+        {"../Caixa_bkp20261212093533.exe", Troca::Real,
          "../Caixa_bkp20261212093533.exe não é um backup do Caixa. Nada foi alterado."},
-        {"Caixa_bkp20261212093533.exe", true, "Feche o Caixa e tente novamente."},
+        {"Caixa_bkp20261212093533.exe", Troca::EmUso, "Feche o Caixa e tente novamente."},
+        {"Caixa_bkp20261212093533.exe", Troca::SomeNoMeio,
+         "O backup Caixa_bkp20261212093533.exe não existe mais. Nada foi alterado."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.backup);
-        const QStringList antes = nomes();
+        QStringList antes = nomes();
         const QByteArray instalado = leBytes(caminho("Caixa.exe"));
         RestauracaoVersao r;
         r.relogio = [&] { return agora; };
-        if (c.programaEmUso)
+        if (c.troca == Troca::EmUso)
             r.substitui = emUso;
+        if (c.troca == Troca::SomeNoMeio) {
+            r.substitui = someNoMeio;
+            antes.removeOne(QString::fromUtf8(c.backup));
+        }
         const RestauracaoVersao::Resultado feito = r.restaura(caixa(), QString::fromUtf8(c.backup));
         EXPECT_FALSE(feito.restaurado);
         EXPECT_EQ(feito.motivo, QString::fromUtf8(c.motivo));
-        EXPECT_EQ(nomes(), antes);
+        EXPECT_EQ(nomes().join(QLatin1Char(' ')), antes.join(QLatin1Char(' ')));
         EXPECT_EQ(leBytes(caminho("Caixa.exe")), instalado);
     }
 }
@@ -268,7 +288,7 @@ TEST_F(PastaDeModulos, AFolderThatCannotBeWrittenChangesNothing) {
         },
         ::testing::ExitedWithCode(0), "");
     QFile::setPermissions(pasta.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(nomes(), antes);
+    EXPECT_EQ(nomes().join(QLatin1Char(' ')), antes.join(QLatin1Char(' ')));
     EXPECT_EQ(VersaoArquivo(caminho("Caixa.exe")), QStringLiteral("1.0.0.6"));
 }
 

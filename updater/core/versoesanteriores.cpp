@@ -26,6 +26,10 @@ VersaoGuardada guardada(const QDir& pasta, const BackupDeArquivo& backup) {
     return {backup.nome, caminho, VersaoArquivo(caminho), backup.quando, QFileInfo(caminho).size()};
 }
 
+QString textoSumiu(const QString& nomeBackup) {
+    return QStringLiteral("O backup %1 não existe mais. Nada foi alterado.").arg(nomeBackup);
+}
+
 // Whether a file can be created in the folder: the new backup and the
 // replacement both need it.
 bool pastaGravavel(const QString& pasta) {
@@ -84,7 +88,7 @@ QString RestauracaoVersao::recusa(const ProgramaRestauravel& programa,
             .arg(nomeBackup, programa.modulo);
     const QFileInfo backup(QDir(arquivo.absolutePath()).filePath(nomeBackup));
     if (!backup.isFile())
-        return QStringLiteral("O backup %1 não existe mais. Nada foi alterado.").arg(nomeBackup);
+        return textoSumiu(nomeBackup);
     if (backup.size() == 0)
         return QStringLiteral("O backup %1 está vazio (0 bytes): não é um programa completo. "
                               "Nada foi alterado.")
@@ -127,10 +131,9 @@ RestauracaoVersao::Resultado RestauracaoVersao::restaura(const ProgramaRestaurav
         // already given it goes again.
         if (!backupNovo.isEmpty() && QFileInfo::exists(destino) && QFileInfo::exists(backupNovo))
             QFile::remove(backupNovo);
-        r.motivo =
-            QFileInfo::exists(escolhido)
-                ? QStringLiteral("Feche o %1 e tente novamente.").arg(programa.modulo)
-                : QStringLiteral("O backup %1 não existe mais. Nada foi alterado.").arg(nomeBackup);
+        r.motivo = QFileInfo::exists(escolhido)
+                       ? QStringLiteral("Feche o %1 e tente novamente.").arg(programa.modulo)
+                       : textoSumiu(nomeBackup);
         r.detalhe = erro;
         return r;
     }
