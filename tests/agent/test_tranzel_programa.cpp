@@ -438,7 +438,7 @@ TEST_F(ProgramaTranzel, ASecondStartEndsWhileTheFirstRuns) {
 // unregistered terminal it goes on and runs the package only then.
 TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) {
     TelaVirtual tela;
-    ASSERT_FALSE(tela.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(tela.inicia()) << "Xvfb did not start";
     const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
     ASSERT_FALSE(s.host.isEmpty());
     const QString r = s.pastaRemota(QStringLiteral("inicio"));
@@ -471,7 +471,9 @@ TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) 
         ASSERT_TRUE(inicia(primeiro));
         const QString caixa = tela.esperaJanela(titulo, 20000);
         ASSERT_FALSE(caixa.isEmpty()) << "no message box: " << primeiro.readAll().constData();
-        EXPECT_EQ(tela.xdotool({QStringLiteral("getwindowname"), caixa}).value_or(QString()),
+        EXPECT_EQ(tela.roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), caixa})
+                      .value_or(QString())
+                      .trimmed(),
                   titulo);
 
         QProcess segundo;
@@ -483,9 +485,9 @@ TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) 
             << "the window was shown behind the message box";
 
         // The operator closes the message box.
-        ASSERT_TRUE(tela.xdotool({QStringLiteral("windowfocus"), caixa}).has_value());
+        ASSERT_TRUE(tela.xdo({QStringLiteral("windowfocus"), caixa}));
         QThread::msleep(200);
-        ASSERT_TRUE(tela.xdotool({QStringLiteral("key"), QStringLiteral("Return")}).has_value());
+        ASSERT_TRUE(tela.xdo({QStringLiteral("key"), QStringLiteral("Return")}));
         const Execucao e = termina(primeiro, 60000);
         EXPECT_TRUE(e.terminou) << e.saida.constData();
         EXPECT_EQ(QFileInfo::exists(pacoteNativo), !c.rodaDepois);
