@@ -79,14 +79,20 @@ QList<SecaoTrocada> GravaRetorno(const QString& caminhoNativo, const TabelaArqui
                              caminhoNativo);
         // The reason of a failure goes beside its status, in one line of
         // what the file can hold; readers that do not know the key skip it.
-        if (registro.status != QLatin1String("OK") && !registro.mensagem.isEmpty()) {
-            QString mensagem = deAnsi(paraAnsi(registro.mensagem));
+        // An entry without one must not keep the reason that an earlier run
+        // of the same package left in the file.
+        QString mensagem;
+        if (registro.status != QLatin1String("OK")) {
+            mensagem = deAnsi(paraAnsi(registro.mensagem));
             mensagem.replace(QLatin1Char('\r'), QLatin1Char(' '));
             mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (!ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem))
-                throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
-                                 caminhoNativo);
         }
+        const bool gravada = mensagem.isEmpty()
+                                 ? ini.apagaChave(secao, QStringLiteral("mensagem"))
+                                 : ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem);
+        if (!gravada)
+            throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
+                             caminhoNativo);
     }
     {
         // The return file is what the updater waits for: on disk before it

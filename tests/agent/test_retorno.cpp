@@ -158,3 +158,31 @@ TEST(Retorno, ReplacementNames) {
                   QString::fromUtf8(c.secao))
             << c.chave;
 }
+
+// A run repeated after a kill finds its own earlier answer in the return
+// file: an entry that now has no reason must not keep the old one.
+TEST(Retorno, AnEntryWithoutAReasonLeavesNoReasonOfAnEarlierRun) {
+    struct Caso {
+        const char* status;
+        const char* mensagem;
+        const char* caixa; // the section [Caixa] afterwards
+    };
+    const Caso casos[] = {
+        {"OK", "", "[Caixa]\r\nstatus=OK\r\n"},
+        {"OK", "ignorada", "[Caixa]\r\nstatus=OK\r\n"},
+        {"ERROR", "", "[Caixa]\r\nstatus=ERROR\r\n"},
+        {"ERROR", "nova", "[Caixa]\r\nstatus=ERROR\r\nmensagem=nova\r\n"},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir pasta;
+        const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
+        gravaArquivo(alvo, "[Caixa]\r\nstatus=ERROR\r\nmensagem=velha\r\n"
+                           "[Outro]\r\nstatus=ERROR\r\nmensagem=fica\r\n");
+        TabelaArquivos tabela = entradas({{"Caixa", c.status}});
+        tabela[0].mensagem = QString::fromUtf8(c.mensagem);
+        GravaRetorno(alvo, tabela);
+        EXPECT_EQ(leArquivo(alvo).toStdString(),
+                  std::string(c.caixa) + "[Outro]\r\nstatus=ERROR\r\nmensagem=fica\r\n")
+            << c.status << " " << c.mensagem;
+    }
+}
