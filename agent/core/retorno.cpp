@@ -1,6 +1,5 @@
 #include "retorno.h"
 
-#include "ansi.h"
 #include "caminhos.h"
 #include "erro.h"
 #include "ini/arquivoini.h"
@@ -81,12 +80,9 @@ QList<SecaoTrocada> GravaRetorno(const QString& caminhoNativo, const TabelaArqui
         // what the file can hold; readers that do not know the key skip it.
         // An entry without one must not keep the reason that an earlier run
         // of the same package left in the file.
-        QString mensagem;
-        if (registro.status != QLatin1String("OK")) {
-            mensagem = deAnsi(paraAnsi(registro.mensagem));
-            mensagem.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        }
+        const QString mensagem = registro.status == QLatin1String("OK")
+                                     ? QString()
+                                     : ArquivoIni::valorLimpo(registro.mensagem);
         const bool gravada = mensagem.isEmpty()
                                  ? ini.apagaChave(secao, QStringLiteral("mensagem"))
                                  : ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem);

@@ -186,3 +186,29 @@ TEST(Retorno, AnEntryWithoutAReasonLeavesNoReasonOfAnEarlierRun) {
             << c.status << " " << c.mensagem;
     }
 }
+
+// A reason is whatever the failure said: it goes in as a value that reads
+// back as written, and never costs the return file.
+TEST(Retorno, AReasonGoesInAsItReadsBack) {
+    struct Caso {
+        const char16_t* mensagem;
+        const char* linha; // what follows "status=ERROR\r\n"
+    };
+    const Caso casos[] = {
+        {u"Falhou\r\n", "mensagem=Falhou\r\n"},
+        {u" a\nb ", "mensagem=a b\r\n"},
+        {u"'Permiss\u00e3o negada'", "mensagem=Permiss\xe3o negada\r\n"},
+        {u"\"\"", ""},
+        {u"\u4e2d \u20ac", "mensagem=? \x80\r\n"},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir pasta;
+        const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
+        TabelaArquivos tabela = entradas({{"Caixa", "ERROR"}});
+        tabela[0].mensagem = QString::fromUtf16(c.mensagem);
+        EXPECT_NO_THROW(GravaRetorno(alvo, tabela)) << tabela[0].mensagem.toStdString();
+        EXPECT_EQ(leArquivo(alvo).toStdString(),
+                  std::string("[Caixa]\r\nstatus=ERROR\r\n") + c.linha)
+            << tabela[0].mensagem.toStdString();
+    }
+}
