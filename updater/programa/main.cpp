@@ -1,6 +1,7 @@
 // Novarel, the module updater. Started by the suite with the terminal name
 // as its only argument.
 #include "ativacao.h"
+#include "banco/vigia.h"
 #include "caixamensagem.h"
 #include "core/clientefirebird.h"
 #include "core/lognovarel.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
 
     ui::instalaCaixasDeMensagem();
     defineLogNovarel(QCoreApplication::applicationDirPath());
+    // A statement the client cannot stop at the read limit is said here.
+    defineRegistroVigia(registraLog);
     registraLog(QStringLiteral("Novarel %1 iniciado para o terminal %2")
                     .arg(QStringLiteral(NOVAREL_VERSAO), terminal));
 
