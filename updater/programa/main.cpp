@@ -39,6 +39,7 @@ void liberaContainers() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    ui::instalaTraducaoDoQt();
     // The application's title: the name in the task bar and on message boxes.
     const QString titulo = QStringLiteral("Atualizador de módulos online");
     QCoreApplication::setApplicationName(titulo);
