@@ -270,4 +270,40 @@ TEST_F(AmbienteServidores, ClosingOnASilentServerIsBounded) {
     relay.waitForFinished(5000);
 }
 
+// A server that answers the first contact and then says nothing: the real
+// connection is bounded too, and the same connection object connects to a
+// live server afterwards.
+TEST_F(AmbienteServidores, TheRealOpenAfterTheProbeIsBounded) {
+    const QString host = variavel("TAVIK_FB_HOST").section(QLatin1Char('/'), 0, 0);
+    QProcess relay;
+    const QString porta = iniciaComPorta(relay, QStringLiteral("python3"),
+                                         {scriptSandbox(QStringLiteral("relay-mudo.py")), host,
+                                          variavel("TAVIK_FB_HOST").section(QLatin1Char('/'), 1),
+                                          QStringLiteral("1")});
+    ASSERT_FALSE(porta.isEmpty());
+    ConfTempoConexao = 2;
+    Conexao conexao(QStringLiteral("abertura"), QStringLiteral("firebird-2.1"));
+    direto(conexao, false);
+    conexao.host = host + QLatin1Char('/') + porta;
+    QElapsedTimer tempo;
+    tempo.start();
+    try {
+        conexao.conecta();
+        ADD_FAILURE() << "connected through a server that said nothing";
+    } catch (const ErroBanco& erro) {
+        EXPECT_EQ(erro.mensagem(), conexao.mensagemSemResposta(2));
+    }
+    EXPECT_LT(tempo.elapsed(), 15000);
+    EXPECT_FALSE(conexao.conectado());
+
+    direto(conexao, false);
+    ASSERT_NO_THROW(conexao.conecta());
+    Consulta consulta(conexao);
+    consulta.defineTexto(selecao(false));
+    ASSERT_NO_THROW(consulta.abre());
+    EXPECT_EQ(consulta.inteiro(QStringLiteral("N")), 7);
+    relay.kill();
+    relay.waitForFinished(5000);
+}
+
 } // namespace
