@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <chrono>
+#include <cstring>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -162,6 +163,9 @@ QByteArray ConexaoFtp::url(const QString& caminhoRemoto) const {
 
 void ConexaoFtp::aponta(const QString& caminhoRemoto, bool corpo) {
     termina();
+    sobreposicaoGet.clear();
+    conferidosGet = 0;
+    divergiuGet = false;
     caminhoAtual = caminhoRemoto;
     endereco = url(caminhoRemoto);
     textoErro[0] = '\0';
@@ -221,18 +225,21 @@ void ConexaoFtp::preparaPequeno(const QString& caminhoRemoto, qint64 limite) {
 
 void ConexaoFtp::preparaGet(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio,
                             const std::function<bool(std::int64_t)>& trecho,
-                            const std::function<void(const char*, qint64)>& recebidos) {
+                            const std::function<void(const char*, qint64)>& recebidos,
+                            const QByteArray& sobreposicao) {
     aponta(caminhoRemoto, true);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    // REST before RETR: the file continues where the local part ends. A
-    // fresh file goes straight to RETR: its size is known already, and
-    // asking again costs a round trip per file.
-    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(inicio));
-    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, inicio > 0 ? 0L : 1L);
+    // REST before RETR: the file continues where the local part ends, or
+    // the overlap before it. A fresh file goes straight to RETR: its size is
+    // known already, and asking again costs a round trip per file.
+    const std::int64_t pedido = inicio - sobreposicao.size();
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(pedido));
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, pedido > 0 ? 0L : 1L);
     destinoGet = &destino;
     gravadosGet = inicio;
-    inicioGet = inicio;
+    inicioGet = pedido;
+    sobreposicaoGet = sobreposicao;
     aCadaTrecho = trecho;
     aCadaBloco = recebidos;
     emTransferencia = true;
@@ -256,6 +263,10 @@ std::int64_t ConexaoFtp::bytesRecebidos() const {
 
 ErroFtp ConexaoFtp::erro(int codigo) const {
     QString texto = QString::fromUtf8(textoErro).trimmed();
+    if (divergiuGet)
+        return ErroFtp(QStringLiteral("O arquivo no servidor não é o da parte já recebida: ") +
+                           caminhoAtual,
+                       CURLE_WRITE_ERROR, false, false, false, true);
     if (texto.isEmpty())
         texto = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(codigo)));
     return ErroFtp(MotivoFtp(codigo, config.Host.trimmed(), caminhoAtual, texto), codigo,
@@ -281,11 +292,26 @@ size_t ConexaoFtp::grava(const char* dados, size_t total) {
         memoria.append(dados, qsizetype(total));
         return memoria.size() <= limitePequeno ? total : 0;
     }
-    if (!destinoGet || destinoGet->write(dados, qint64(total)) != qint64(total))
+    if (!destinoGet)
         return 0;
-    gravadosGet += std::int64_t(total);
+    // The overlap asked for again is compared, never written.
+    const size_t conferidos = std::min(total, size_t(sobreposicaoGet.size() - conferidosGet));
+    if (conferidos > 0) {
+        if (std::memcmp(dados, sobreposicaoGet.constData() + conferidosGet, conferidos) != 0) {
+            divergiuGet = true;
+            return 0;
+        }
+        conferidosGet += qsizetype(conferidos);
+    }
+    const char* novos = dados + conferidos;
+    const qint64 tamanho = qint64(total - conferidos);
+    if (tamanho == 0)
+        return total;
+    if (destinoGet->write(novos, tamanho) != tamanho)
+        return 0;
+    gravadosGet += tamanho;
     if (aCadaBloco)
-        aCadaBloco(dados, qint64(total));
+        aCadaBloco(novos, tamanho);
     if (aCadaTrecho && !aCadaTrecho(gravadosGet))
         return 0;
     return total;

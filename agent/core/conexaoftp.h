@@ -87,10 +87,15 @@ public:
     // server is asked (REST) for the rest. trecho, when given, runs after
     // each block is written with the local file's length so far; false
     // stops the transfer. recebidos sees every block that went into the
-    // file, in order.
+    // file, in order. sobreposicao, when given, holds the bytes the local
+    // file has just before inicio: the server is asked for them again
+    // first, and when its bytes differ nothing is written and the operation
+    // fails with ErroFtp::outroConteudo (the remote file is not the one the
+    // part came from).
     void preparaGet(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio,
                     const std::function<bool(std::int64_t)>& trecho,
-                    const std::function<void(const char*, qint64)>& recebidos);
+                    const std::function<void(const char*, qint64)>& recebidos,
+                    const QByteArray& sobreposicao = {});
     // Stores the local file, open for reading, under the remote path.
     void preparaPut(QFileDevice& origem, const QString& caminhoRemoto);
 
@@ -99,7 +104,7 @@ public:
     std::int64_t valorConsulta(int codigo) const;
     QByteArray pequeno() const { return memoria; }
     // Bytes that came over the network in the last retrieval (a resumed one
-    // counts only what it fetched).
+    // counts only what it fetched, the compared overlap included).
     std::int64_t bytesRecebidos() const;
     // The failure of an operation that ended with codigo, in the system's
     // language, naming the host and the remote path.
@@ -133,6 +138,9 @@ private:
     QIODevice* destinoGet = nullptr;
     std::int64_t gravadosGet = 0;
     std::int64_t inicioGet = 0;
+    QByteArray sobreposicaoGet;
+    qsizetype conferidosGet = 0;
+    bool divergiuGet = false;
     qint64 limitePequeno = -1;
     bool consultaData = false;
     QByteArray memoria;

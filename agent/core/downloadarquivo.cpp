@@ -99,6 +99,11 @@ void DownloadArquivo::confereAssinatura(ConexaoFtp& conexao, int codigo) {
     const std::optional<AssinaturaMinisign> lida = longoDemais ? std::nullopt : LeAssinatura(texto);
     if (!lida)
         throw ErroAgente(QStringLiteral("Assinatura inválida: ") + nome);
+    // The form is named by the file's first two bytes, which no signature
+    // covers: a legacy "Ed" put where the vendor wrote "ED" makes the
+    // signature hold for the 64 bytes of the genuine file's digest.
+    if (!lida->preHash && !regras.aceitaLegada)
+        throw ErroAgente(QStringLiteral("Assinatura em formato antigo recusada: ") + nome);
     AssinaturaConferida conferida{*lida, {}};
     switch (
         ConfereAssinatura(*lida, regras.chaves, nomeRemoto(arquivo().origem), &conferida.chave)) {
@@ -148,18 +153,27 @@ void DownloadArquivo::abreParte() {
     // they go into the part, computed beside the transfer (what a resumed
     // part already holds is read once here), so the check after the last
     // byte reads nothing again.
-    if (assinatura && assinatura->assinatura.preHash) {
+    if (assinatura && assinatura->assinatura.preHash)
         resumo.emplace();
-        if (inicio > 0)
-            leParteRecebida();
-    }
+    if (inicio > 0)
+        leParteRecebida();
     confirmado = adiantado = inicio;
 }
 
 void DownloadArquivo::leParteRecebida() {
-    if (dados.seek(0) &&
-        resumo->acrescentaDoArquivo(dados, inicio, [this] { acompanha.processaEventos(); }) &&
-        dados.seek(inicio))
+    const auto leOQueJaVeio = [&] {
+        return !resumo || (dados.seek(0) && resumo->acrescentaDoArquivo(dados, inicio, [this] {
+            acompanha.processaEventos();
+        }));
+    };
+    const auto leFinalDaParte = [&] {
+        const std::int64_t tamanho = std::min(SobreposicaoRetomada, inicio);
+        if (!dados.seek(inicio - tamanho))
+            return false;
+        sobreposicao = dados.read(tamanho);
+        return sobreposicao.size() == tamanho;
+    };
+    if (leOQueJaVeio() && leFinalDaParte() && dados.seek(inicio))
         return;
     const QString motivo = dados.errorString();
     descartaParte();
@@ -178,7 +192,9 @@ void DownloadArquivo::pedeDados(ConexaoFtp& conexao) {
         [this](const char* bloco, qint64 tamanho) {
             if (resumo)
                 resumo->acrescenta(bloco, tamanho);
-        });
+        },
+        sobreposicao);
+    desdeConfirmacao.start();
     acompanhaProgresso(conexao);
     etapa = Etapa::Recebendo;
     acompanha.status(StatusFtp::Transferindo);
@@ -190,31 +206,26 @@ bool DownloadArquivo::trecho(std::int64_t gravados) {
         plataforma::adiantaGravacao(dados, adiantado, gravados - adiantado);
         adiantado = gravados;
     }
-    if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
+    if (!retomavel || (gravados - confirmado < IntervaloConfirmacao &&
+                       desdeConfirmacao.elapsed() < IntervaloConfirmacaoMs))
         return true;
     if (!plataforma::gravaNoDisco(dados))
         return false;
     confirmado = gravados;
     anota(confirmado);
+    desdeConfirmacao.restart();
     return true;
 }
 
 void DownloadArquivo::recebeu(ConexaoFtp& conexao, int codigo) {
-    recebidosRede += conexao.bytesRecebidos();
+    recebidosRede = conexao.bytesRecebidos();
     try {
         if (codigo != CURLE_OK) {
             const ErroFtp erro = conexao.erro(codigo);
-            if (erro.retomadaRecusada && inicio > 0) {
-                acompanha.registra(
-                    QStringLiteral("O servidor não retoma downloads; recomeçando: ") +
-                    arquivo().nome);
-                inicio = confirmado = adiantado = 0;
-                anota(0);
-                if (!dados.resize(0) || !dados.seek(0))
-                    throw ErroAgente(dados.errorString());
-                if (resumo)
-                    resumo->reinicia();
-                etapa = Etapa::Dados;
+            if ((erro.retomadaRecusada || erro.outroConteudo) && inicio > 0) {
+                recomeca(erro.outroConteudo
+                             ? QStringLiteral("O arquivo no servidor mudou; recomeçando: ")
+                             : QStringLiteral("O servidor não retoma downloads; recomeçando: "));
                 return;
             }
             acompanha.status(StatusFtp::Abortado);
@@ -245,6 +256,18 @@ void DownloadArquivo::recebeu(ConexaoFtp& conexao, int codigo) {
     verificaAssinatura();
     poeNoLugar();
     conclui();
+}
+
+void DownloadArquivo::recomeca(const QString& motivo) {
+    acompanha.registra(motivo + arquivo().nome);
+    inicio = confirmado = adiantado = 0;
+    sobreposicao.clear();
+    anota(0);
+    if (!dados.resize(0) || !dados.seek(0))
+        throw ErroAgente(dados.errorString());
+    if (resumo)
+        resumo->reinicia();
+    etapa = Etapa::Dados;
 }
 
 void DownloadArquivo::guardaOuDescartaParte() {
@@ -321,6 +344,13 @@ void DownloadArquivo::poeNoLugar() {
     if (!trocado)
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo().destino +
                          QStringLiteral("]: ") + erro);
+    // The file is in place: a folder that could not be synced after it is
+    // worth a warning, not an "ERROR" that would leave the rest undone.
+    if (!erro.isEmpty())
+        acompanha.registra(
+            QStringLiteral(
+                "Aviso: arquivo gravado, mas a pasta não foi sincronizada com o disco [") +
+            arquivo().destino + QStringLiteral("]: ") + erro);
     QFile::remove(caminhoInfo);
     if (!caminhoBackup.isEmpty())
         removeBackupsExcedentes();

@@ -5,6 +5,7 @@
 #include "resumoparalelo.h"
 #include "tarefaarquivo.h"
 
+#include <QElapsedTimer>
 #include <optional>
 #include <vector>
 
@@ -14,9 +15,16 @@ namespace tavik::agente {
 // the next run to resume; smaller ones simply start over.
 inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
 // While a resumable download runs, what has arrived is synced to disk and
-// noted as safe at every such step, so that even after a power cut the next
-// run resumes from a known-good point.
+// noted as safe at every such step, or once this long has passed since the
+// last note (whichever comes first), so that a power cut or a kill costs the
+// next run a few seconds of transfer, not the whole file.
 inline constexpr std::int64_t IntervaloConfirmacao = 64 * 1024 * 1024;
+inline constexpr std::int64_t IntervaloConfirmacaoMs = 2000;
+// A resume first asks for this many bytes before the resume point again and
+// compares them with the part's: a file rebuilt with the same size and time
+// differs there, and the download starts over instead of resuming into a mix
+// of two builds.
+inline constexpr std::int64_t SobreposicaoRetomada = 4096;
 // Every such step of a download is handed to the disk at once, so that it is
 // written while the rest arrives rather than all at the final sync.
 inline constexpr std::int64_t IntervaloAdiantamento = 4 * 1024 * 1024;
@@ -29,6 +37,8 @@ struct RegrasDownload {
     // when one of these keys signed it ("<origem>.minisig" on the server).
     bool exigeAssinatura = false;
     std::vector<ChavePublica> chaves;
+    // Whether minisign's legacy form is accepted too (see ParametrosAgente).
+    bool aceitaLegada = false;
     int manterBackups = 3;
     int limiteSemDados = 60;
 };
@@ -65,6 +75,7 @@ private:
     void confereAssinatura(ConexaoFtp& conexao, int codigo);
     void abreParte();
     void leParteRecebida();
+    void recomeca(const QString& motivo);
     void pedeDados(ConexaoFtp& conexao);
     bool trecho(std::int64_t gravados);
     void recebeu(ConexaoFtp& conexao, int codigo);
@@ -91,6 +102,10 @@ private:
     std::int64_t adiantado = 0;
     std::int64_t recebidosRede = 0;
     QFile dados;
+    // The part's last bytes before the resume point, asked for again and
+    // compared (see SobreposicaoRetomada).
+    QByteArray sobreposicao;
+    QElapsedTimer desdeConfirmacao;
     std::optional<AssinaturaConferida> assinatura;
     std::optional<ResumoEmParalelo> resumo;
 };

@@ -24,6 +24,7 @@ ParametrosAgente leParametros(const QString& pastaExecutavel) {
     p.Conexoes = conexoes > 0 ? std::min(conexoes, ConexoesMaximo) : ConexoesPadrao;
     const QString seguranca = QStringLiteral("SEGURANCA");
     p.ChavePublica = ini.leTexto(seguranca, QStringLiteral("chavepublica"));
+    p.AssinaturaLegada = ini.leBooleano(seguranca, QStringLiteral("assinaturalegada"), false);
     p.Certificados = ini.leTexto(seguranca, QStringLiteral("certificados"));
     return p;
 }

@@ -52,6 +52,7 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
     ChavesInvalidas.clear();
     ChavesPublicas = LeChavesPublicas(parametros.ChavePublica, &ChavesInvalidas);
+    AceitaAssinaturaLegada = parametros.AssinaturaLegada;
     Certificados = parametros.Certificados;
 }
 
@@ -275,6 +276,7 @@ RegrasDownload Transferencia::regrasDownload() const {
     r.host = cdPacotes[m_pacote].host;
     r.exigeAssinatura = ExigeAssinatura;
     r.chaves = ChavesPublicas;
+    r.aceitaLegada = AceitaAssinaturaLegada;
     r.manterBackups = ManterBackups;
     r.limiteSemDados = LimiteSemDados;
     return r;

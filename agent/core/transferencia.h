@@ -46,6 +46,8 @@ public:
     // when one of these keys signed it ("<origem>.minisig" on the server).
     bool ExigeAssinatura = false;
     std::vector<ChavePublica> ChavesPublicas;
+    // Whether minisign's legacy form is accepted too (see ParametrosAgente).
+    bool AceitaAssinaturaLegada = false;
     // Settings that name no key; the run logs them.
     QStringList ChavesInvalidas;
     // The authorities that a package's FTP over TLS trusts (a PEM file, in

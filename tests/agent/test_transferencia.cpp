@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,11 +152,23 @@ TEST_P(ExecucaoFtp, AFailedFileIsClosedAndTheNextOneStillMoves) {
     const QStringList log = painel.textos();
     const qsizetype falha = log.indexOf(QStringLiteral("Iniciando download: A"));
     ASSERT_GE(falha, 0);
-    EXPECT_EQ(log.mid(falha + 2, 2), (QStringList{QStringLiteral("Desconectado do servidor"),
-                                                  "Conectado ao servidor: " + servidor.host}))
-        << log.join('\n').toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Iniciando upload: Envio")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Upload finalizado: Outro")));
+    // The failed file does not cost its connection: the files share the
+    // package's connections, each logged in once and out once at the end.
+    const qsizetype conectados = log.count("Conectado ao servidor: " + servidor.host);
+    EXPECT_GE(conectados, 1);
+    EXPECT_LE(conectados, ConexoesPadrao);
+    EXPECT_EQ(log.count(QStringLiteral("Desconectado do servidor")), conectados);
+    EXPECT_GT(log.indexOf(QStringLiteral("Desconectado do servidor")),
+              log.indexOf(QStringLiteral("Upload finalizado: Outro")));
+    // The uploads keep their place in the package's order.
+    const qsizetype motivo = log.indexOf(QRegularExpression(
+        QStringLiteral("^Arquivo não encontrado no servidor: .*/nao-existe.dll$")));
+    const qsizetype inicioEnvio = log.indexOf(QStringLiteral("Iniciando upload: Envio"));
+    EXPECT_GT(motivo, falha) << log.join('\n').toStdString();
+    EXPECT_GT(inicioEnvio, motivo);
+    EXPECT_GT(inicioEnvio, log.indexOf(QStringLiteral("Download finalizado: B")));
+    EXPECT_GT(log.indexOf(QStringLiteral("Iniciando upload: Outro")),
+              log.indexOf(QStringLiteral("Upload finalizado: Envio")));
     // The upload shows the local size; any other action the server's.
     EXPECT_TRUE(painel.rotulos[Rotulo::Arquivo].contains(QStringLiteral("Arquivo: Envio (70Kb)")));
     EXPECT_TRUE(painel.rotulos[Rotulo::Arquivo].contains(QStringLiteral("Arquivo: Outro (0Kb)")));
