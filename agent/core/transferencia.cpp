@@ -327,7 +327,12 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
     m_movidos.assign(cdArquivos.size(), 0);
     m_concluidos = 0;
     try {
-        ConexoesFtp conexoes(configuracaoFtp(), Conexoes, this);
+        const ConfiguracaoFtp configuracao = configuracaoFtp();
+        // Active data connections go one at a time: with several in flight,
+        // libcurl 7.88 leaves a connection waiting for the reply to its
+        // EPRT when the server connects back before RETR (pyftpdlib does),
+        // until the server gives the data channel up.
+        ConexoesFtp conexoes(configuracao, configuracao.Passive ? Conexoes : 1, this);
         // First every entry is measured, so that the bar shows the
         // package's bytes before any of them moves...
         size_t medidas = 0;

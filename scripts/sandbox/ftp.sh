@@ -14,7 +14,9 @@
 #                  run one pyftpdlib server in the foreground (PORT 0 picks a
 #                  free port); prints "PORT <n>" once it listens. Tests use it
 #                  for private servers that they slow down, pause or kill;
-#                  with TAVIK_FTP_SEM_REST=1 it refuses REST.
+#                  with TAVIK_FTP_SEM_REST=1 it refuses REST; with
+#                  TAVIK_FTP_ENDERECO it listens on that address (another
+#                  loopback one, behind scripts/sandbox/enlace-lento.py).
 #
 # Settings (environment, all optional):
 #   TAVIK_FTP_PORT       pyftpdlib control port (2121); passive ports are the
@@ -35,7 +37,9 @@
 # Written to env.sh: TAVIK_FTP_HOST (host:port text as packages carry it),
 # TAVIK_FTP_PORT, TAVIK_FTP_USER, TAVIK_FTP_PASSWORD, TAVIK_FTP_HOME (the
 # folder the server shows as "/"), and the same with TAVIK_FTP2_ for vsftpd,
-# plus TAVIK_FTP_SCRIPT (this script, for "serve"), TAVIK_FTP_CA (the
+# plus TAVIK_FTP_LOG and TAVIK_FTP2_LOG (each server's log, one line per
+# login: pyftpdlib's "USER '<name>' logged in.", vsftpd's "OK LOGIN"),
+# TAVIK_FTP_SCRIPT (this script, for "serve"), TAVIK_FTP_CA (the
 # authority's PEM file) and TAVIK_FTP_TLS_NAME ("localhost").
 set -euo pipefail
 
@@ -106,7 +110,7 @@ if rate > 0:
         read_limit = rate
         write_limit = rate
     Tratador.dtp_handler = Lento
-servidor = FTPServer(("127.0.0.1", port), Tratador)
+servidor = FTPServer((os.environ.get("TAVIK_FTP_ENDERECO", "127.0.0.1"), port), Tratador)
 print("PORT %d" % servidor.address[1], flush=True)
 servidor.serve_forever(handle_exit=True)
 PY
@@ -116,7 +120,7 @@ check_port() {
 }
 
 serve() {
-    (($# >= 4)) || sb_die "usage: ftp.sh serve HOME PORT USER PASSWORD [BYTES_PER_SECOND]"
+    (($# >= 4)) || sb_die "usage: ftp.sh serve HOME PORT USER PASSWORD [BYTES_PER_SECOND [PASV_LO PASV_HI]]"
     [[ -d $1 ]] || sb_die "no such folder: $1"
     exec "$PYTHON" -u -c "$SERVIDOR_PY" "$@"
 }
@@ -212,6 +216,7 @@ start() {
         "TAVIK_FTP_HOME=$SB_FTP/home"
         "TAVIK_FTP_CA=$SB_TLS/ca.pem"
         "TAVIK_FTP_TLS_NAME=localhost"
+        "TAVIK_FTP_LOG=$SB_FTP/server.log"
     )
 
     if [[ -x $VSFTPD ]]; then
@@ -242,7 +247,7 @@ pasv_min_port=$((TAVIK_FTP2_PORT + 1))
 pasv_max_port=$((TAVIK_FTP2_PORT + 40))
 port_enable=YES
 connect_from_port_20=NO
-xferlog_enable=NO
+xferlog_enable=YES
 dual_log_enable=NO
 vsftpd_log_file=$SB_FTP2/vsftpd.log
 ftpd_banner=Tavik sandbox vsftpd
@@ -268,6 +273,7 @@ EOF
             "TAVIK_FTP2_USER=$TAVIK_FTP2_USER"
             "TAVIK_FTP2_PASSWORD=$TAVIK_FTP2_PASSWORD"
             "TAVIK_FTP2_HOME=$SB_FTP2/home"
+            "TAVIK_FTP2_LOG=$SB_FTP2/vsftpd.log"
         )
     else
         sb_log "FTP: WARNING: $VSFTPD not installed (apt-get install vsftpd); only pyftpdlib runs"

@@ -63,6 +63,7 @@ ServidorFtp ServidorFtp::doSandbox(const char* prefixo, const QString& nome) {
     s.usuario = variavel((p + "_USER").constData());
     s.senha = variavel((p + "_PASSWORD").constData());
     s.home = variavel((p + "_HOME").constData());
+    s.log = qEnvironmentVariable((p + "_LOG").constData());
     s.donoProprio = p == "TAVIK_FTP2";
     return s;
 }

@@ -29,6 +29,7 @@ struct ServidorFtp {
     QString usuario;
     QString senha;
     QString home;             // the folder the server shows as "/"
+    QString log;              // the server's log, one line per login
     bool donoProprio = false; // vsftpd: folders must be writable by its user
 
     static ServidorFtp doSandbox(const char* prefixo, const QString& nome);

@@ -1,0 +1,268 @@
+// A package over a set of logged-in connections, against both of the
+// sandbox's FTP servers: the logins are counted in the servers' own logs
+// (pyftpdlib's "logged in", vsftpd's "OK LOGIN"), in passive and active
+// mode, plain and over TLS, with and without signatures.
+#include "apoio_agente.h"
+#include "execucao_avulsa.h"
+
+#include "support/minisign.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavik;
+using namespace tavik::agente;
+using namespace tavik::teste;
+
+namespace {
+
+// Logins that a server's log records from the moment this is made.
+class ContaLogins {
+public:
+    explicit ContaLogins(const ServidorFtp& servidor) : log(servidor.log) {
+        EXPECT_FALSE(log.isEmpty())
+            << "the sandbox names no log for " << servidor.nome.toStdString();
+        inicio = QFileInfo(log).size();
+    }
+    int logins() const {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(inicio))
+            return -1;
+        int n = 0;
+        for (const QByteArray& linha : f.readAll().split('\n'))
+            if (linha.contains("' logged in.") || linha.contains("OK LOGIN"))
+                ++n;
+        return n;
+    }
+
+private:
+    QString log;
+    qint64 inicio = 0;
+};
+
+ParMinisign& chave() {
+    static QTemporaryDir pasta;
+    static ParMinisign par = geraParMinisign(pasta.path(), QStringLiteral("v"));
+    return par;
+}
+
+struct Caso {
+    const char* nome;
+    const char* prefixo;
+    bool passivo;
+    bool tls;
+    bool assinado;
+    int conexoes;
+};
+
+void PrintTo(const Caso& c, std::ostream* saida) {
+    *saida << c.nome;
+}
+
+// Active data connections over TLS do not complete with this libcurl
+// against either server (see the README), so TLS runs passive.
+const Caso Casos[] = {
+    {"pyftpdlib_passive", "TAVIK_FTP", true, false, false, 3},
+    {"pyftpdlib_active", "TAVIK_FTP", false, false, false, 3},
+    {"pyftpdlib_tls", "TAVIK_FTP", true, true, false, 3},
+    {"pyftpdlib_passive_signed", "TAVIK_FTP", true, false, true, 3},
+    {"pyftpdlib_active_signed", "TAVIK_FTP", false, false, true, 3},
+    {"pyftpdlib_tls_signed", "TAVIK_FTP", true, true, true, 3},
+    {"pyftpdlib_oneByOne", "TAVIK_FTP", true, false, false, 1},
+    {"pyftpdlib_oneByOne_active_signed", "TAVIK_FTP", false, false, true, 1},
+    {"vsftpd_passive", "TAVIK_FTP2", true, false, false, 3},
+    {"vsftpd_active", "TAVIK_FTP2", false, false, false, 3},
+    {"vsftpd_tls", "TAVIK_FTP2", true, true, false, 3},
+    {"vsftpd_passive_signed", "TAVIK_FTP2", true, false, true, 3},
+    {"vsftpd_active_signed", "TAVIK_FTP2", false, false, true, 3},
+    {"vsftpd_tls_signed", "TAVIK_FTP2", true, true, true, 3},
+    {"vsftpd_oneByOne", "TAVIK_FTP2", true, false, false, 1},
+    {"vsftpd_oneByOne_active_signed", "TAVIK_FTP2", false, false, true, 1},
+};
+
+constexpr int Arquivos = 20;
+
+QString nomeArquivo(int i) {
+    return QStringLiteral("f%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+class Conexoes : public ::testing::TestWithParam<Caso> {
+protected:
+    void SetUp() override {
+        s = ServidorFtp::doSandbox(GetParam().prefixo, QString::fromUtf8(GetParam().nome));
+        ASSERT_FALSE(s.host.isEmpty());
+        r = s.pastaRemota(QStringLiteral("conexoes"));
+    }
+    void TearDown() override { QDir(s.local(r)).removeRecursively(); }
+
+    // The run's settings and a package of `Arquivos` files of different
+    // sizes (the signatures beside them when asked).
+    QList<QByteArray> publica(ExecucaoAvulsa& e) {
+        const Caso& c = GetParam();
+        ParametrosAgente p;
+        p.PathPacotes = e.t.PathPacotes;
+        p.PathRetorno = e.t.PathRetorno;
+        p.Conexoes = c.conexoes;
+        if (c.assinado)
+            p.ChavePublica = chave().publica;
+        if (c.tls)
+            p.Certificados = qEnvironmentVariable("TAVIK_FTP_CA");
+        e.t.aplicaParametros(p);
+        const QString host = c.tls ? qEnvironmentVariable("TAVIK_FTP_TLS_NAME") + ':' +
+                                         s.host.section(QLatin1Char(':'), -1)
+                                   : s.host;
+        ArquivoIni ini(QDir(e.t.PathPacotes).filePath(QStringLiteral("p.ini")));
+        QList<QByteArray> conteudos;
+        for (int i = 0; i < Arquivos; ++i) {
+            const QString nome = nomeArquivo(i);
+            conteudos << conteudoDeTeste(3000 + i * 4001, char('a' + i));
+            s.poe(r + '/' + nome, conteudos.last());
+            if (c.assinado)
+                s.poe(r + '/' + nome + ".minisig", assinaMinisign(conteudos.last(), nome, chave()));
+            ini.escreveTexto(nome, QStringLiteral("nome"), nome);
+            ini.escreveTexto(nome, QStringLiteral("origem"), r + '/' + nome);
+            ini.escreveTexto(nome, QStringLiteral("destino"), destino(e, i));
+            ini.escreveTexto(nome, QStringLiteral("acao"), QStringLiteral("DOWNLOAD"));
+        }
+        const QString conexao = QStringLiteral("CONEXAO");
+        ini.escreveTexto(conexao, QStringLiteral("host"), cifraPacote(host));
+        ini.escreveTexto(conexao, QStringLiteral("username"), cifraPacote(s.usuario));
+        ini.escreveTexto(conexao, QStringLiteral("password"), cifraPacote(s.senha));
+        ini.escreveTexto(conexao, QStringLiteral("passivo"),
+                         c.passivo ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.escreveTexto(conexao, QStringLiteral("tls"),
+                         c.tls ? QStringLiteral("1") : QStringLiteral("0"));
+        return conteudos;
+    }
+    static QString destino(ExecucaoAvulsa& e, int i) {
+        return e.local.filePath(QStringLiteral("sistemas/") + nomeArquivo(i) + ".dll");
+    }
+
+    ServidorFtp s;
+    QString r;
+};
+
+} // namespace
+
+// One login per connection: at most `conexoes` for the whole package, each
+// with one "Conectado" and one "Desconectado" line; one by one, the files
+// keep the package's order.
+TEST_P(Conexoes, APackageLogsInOncePerConnection) {
+    const Caso& c = GetParam();
+    ExecucaoAvulsa e;
+    const QList<QByteArray> conteudos = publica(e);
+    const ContaLogins contador(s);
+    const QString retorno = e.roda();
+
+    QString esperado;
+    for (int i = 0; i < Arquivos; ++i)
+        esperado += '[' + nomeArquivo(i) + "]\r\nstatus=OK\r\n";
+    const QStringList log = e.painel.textos();
+    ASSERT_EQ(retorno, esperado) << log.join('\n').toStdString();
+    for (int i = 0; i < Arquivos; ++i)
+        EXPECT_EQ(leArquivo(destino(e, i)), conteudos[i]) << nomeArquivo(i).toStdString();
+
+    const int logins = contador.logins();
+    EXPECT_GE(logins, 1);
+    // Active data connections move one file at a time.
+    const int conexoes = c.passivo ? c.conexoes : 1;
+    EXPECT_LE(logins, conexoes);
+    EXPECT_EQ(log.filter(QStringLiteral("Conectado ao servidor: ")).size(), logins)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Desconectado do servidor")), logins);
+
+    QStringList arquivos;
+    for (const QString& linha : log)
+        if (linha.startsWith(QLatin1String("Iniciando download: ")) ||
+            linha.startsWith(QLatin1String("Download finalizado: ")) ||
+            linha.startsWith(QLatin1String("Assinatura verificada: ")))
+            arquivos << linha;
+    QStringList umAUm;
+    for (int i = 0; i < Arquivos; ++i) {
+        umAUm << "Iniciando download: " + nomeArquivo(i)
+              << "Download finalizado: " + nomeArquivo(i);
+        if (c.assinado)
+            umAUm << "Assinatura verificada: " + nomeArquivo(i);
+    }
+    if (conexoes == 1) {
+        EXPECT_EQ(arquivos, umAUm);
+    } else {
+        arquivos.sort();
+        umAUm.sort();
+        EXPECT_EQ(arquivos, umAUm) << "each file starts and ends once";
+    }
+    qint64 total = 0;
+    for (const QByteArray& conteudo : conteudos)
+        total += conteudo.size();
+    EXPECT_EQ(e.painel.maximo, total) << "the bar counts the package's bytes";
+    EXPECT_EQ(e.painel.posicao, total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, Conexoes, ::testing::ValuesIn(Casos),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+namespace {
+
+class CorteNoPacote : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+// The link drops in the middle of a package (the relay cuts the connection
+// that moves the large first file): the other files end "OK", the cut one
+// keeps its part, the next file that needs a connection logs in again, and
+// the next run resumes the cut file.
+TEST_P(CorteNoPacote, TheOtherFilesEndOkAndTheCutOneResumesNextRun) {
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("corte-pacote"));
+    const QByteArray grande = conteudoDeTeste(3 * 1024 * 1024 + 5, 'g');
+    s.poe(r + "/Grande.exe", grande);
+    QList<QStringList> entradas;
+    ExecucaoAvulsa e;
+    entradas << QStringList{"Grande", r + "/Grande.exe", e.local.filePath("Grande.exe"),
+                            "DOWNLOAD"};
+    for (int i = 0; i < 8; ++i) {
+        const QString nome = QStringLiteral("p%1.dll").arg(i);
+        s.poe(r + '/' + nome, conteudoDeTeste(8000 + i, char('k' + i)));
+        entradas << QStringList{nome, r + '/' + nome, e.local.filePath(nome), "DOWNLOAD"};
+    }
+    RelayCorte relay(s, 2 * 1024 * 1024);
+    ASSERT_FALSE(relay.servidor().host.isEmpty());
+    const ContaLogins primeira(s);
+    e.pacote(entradas, relay.servidor());
+    e.t.Conexoes = GetParam();
+    QString esperado = QStringLiteral("[Grande]\r\nstatus=ERROR\r\n");
+    for (int i = 0; i < 8; ++i)
+        esperado += QStringLiteral("[p%1.dll]\r\nstatus=OK\r\n").arg(i);
+    const QString retorno = e.roda();
+    QStringList log = e.painel.textos();
+    EXPECT_EQ(retorno, esperado) << log.join('\n').toStdString();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(leArquivo(e.local.filePath(QStringLiteral("p%1.dll").arg(i))),
+                  conteudoDeTeste(8000 + i, char('k' + i)));
+    EXPECT_TRUE(QFileInfo::exists(e.local.filePath("Grande.exe.tranzel.parcial")));
+    const int logins = primeira.logins();
+    EXPECT_EQ(log.filter(QStringLiteral("Conectado ao servidor: ")).size(), logins)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Desconectado do servidor")), logins);
+    if (GetParam() == 1)
+        EXPECT_EQ(logins, 2) << "the next file logs in again after the cut";
+    else
+        EXPECT_LE(logins, GetParam() + 1);
+
+    const ContaLogins segunda(s);
+    e.pacote({entradas.first()}, relay.servidor());
+    EXPECT_EQ(e.roda(), QStringLiteral("[Grande]\r\nstatus=OK\r\n"));
+    log = e.painel.textos();
+    EXPECT_EQ(log.filter(QStringLiteral("Retomando download: Grande")).size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(leArquivo(e.local.filePath("Grande.exe")), grande);
+    EXPECT_LT(e.t.BytesRecebidos, grande.size());
+    EXPECT_EQ(segunda.logins(), 1);
+    QDir(s.local(r)).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Conexoes, CorteNoPacote, ::testing::Values(1, 3),
+                         [](const auto& info) { return "conexoes" + std::to_string(info.param); });
