@@ -2,6 +2,7 @@
 
 #include "ansi.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <chrono>
@@ -20,6 +21,11 @@ std::int64_t agoraMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+size_t anotaResposta(char* linha, size_t tamanho, size_t quantos, void* conexao) {
+    static_cast<ConexaoFtp*>(conexao)->resposta(linha, tamanho * quantos);
+    return tamanho * quantos;
 }
 
 size_t descarta(char*, size_t tamanho, size_t quantos, void*) {
@@ -149,6 +155,7 @@ ConexaoFtp::ConexaoFtp(const ConfiguracaoFtp& configuracao)
 }
 
 ConexaoFtp::~ConexaoFtp() {
+    curl_slist_free_all(comandos);
     if (curl)
         curl_easy_cleanup(curl);
 }
@@ -163,6 +170,8 @@ QByteArray ConexaoFtp::url(const QString& caminhoRemoto) const {
 
 void ConexaoFtp::aponta(const QString& caminhoRemoto, bool corpo) {
     termina();
+    respostas.clear();
+    consultasPedidas = 0;
     sobreposicaoGet.clear();
     conferidosGet = 0;
     divergiuGet = false;
@@ -182,6 +191,13 @@ void ConexaoFtp::aponta(const QString& caminhoRemoto, bool corpo) {
 }
 
 void ConexaoFtp::termina() {
+    if (curl && comandos) {
+        curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    }
+    curl_slist_free_all(comandos);
+    comandos = nullptr;
     emTransferencia = false;
     destinoGet = nullptr;
     aCadaTrecho = nullptr;
@@ -198,21 +214,59 @@ void ConexaoFtp::preparaLogin() {
     aponta(QString(), false);
 }
 
-void ConexaoFtp::preparaConsulta(const QString& caminhoRemoto, bool data) {
-    aponta(caminhoRemoto, false);
-    curl_easy_setopt(curl, CURLOPT_FILETIME, data ? 1L : 0L);
+void ConexaoFtp::preparaConsultas(const QStringList& caminhosRemotos, bool data) {
+    // The commands go on the connection itself (the server's root, no
+    // transfer), one round trip each; "*" lets the next go on after a
+    // refusal.
+    aponta(QString(), false);
     consultaData = data;
+    consultasPedidas = int(caminhosRemotos.size());
+    // Some servers answer SIZE only in binary mode (libcurl sets it before
+    // its own transfers, not before these commands).
+    comandos = curl_slist_append(comandos, "*TYPE I");
+    for (const QString& caminho : caminhosRemotos) {
+        QByteArray bytes = paraAnsi(caminho);
+        // A line break would end the command early and start another.
+        if (bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0'))
+            bytes = "?";
+        comandos = curl_slist_append(comandos, (data ? "*MDTM " : "*SIZE ") + bytes);
+    }
+    curl_easy_setopt(curl, CURLOPT_QUOTE, comandos);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, anotaResposta);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
 }
 
-std::int64_t ConexaoFtp::valorConsulta(int codigo) const {
-    if (codigo != CURLE_OK)
-        return -1;
-    curl_off_t valor = -1;
-    if (curl_easy_getinfo(curl,
-                          consultaData ? CURLINFO_FILETIME_T : CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                          &valor) != CURLE_OK)
-        return -1;
-    return valor >= 0 ? valor : -1;
+void ConexaoFtp::resposta(const char* linha, size_t tamanho) {
+    // Only the final line of each reply (three digits and a blank).
+    const QByteArray texto = QByteArray(linha, qsizetype(tamanho)).trimmed();
+    if (texto.size() >= 4 && texto[3] == ' ')
+        respostas << texto;
+}
+
+std::vector<std::int64_t> ConexaoFtp::consultas() const {
+    // The replies to the commands are the last ones of the operation
+    // (before them come the greeting and the login's, when it logged in).
+    std::vector<std::int64_t> valores(size_t(consultasPedidas), -1);
+    const qsizetype primeira = respostas.size() - consultasPedidas;
+    for (int i = 0; i < consultasPedidas && primeira >= 0; ++i) {
+        const QByteArray& r = respostas[primeira + i];
+        if (!r.startsWith("213 "))
+            continue;
+        const QByteArray valor = r.mid(4).trimmed();
+        if (!consultaData) {
+            bool ok = false;
+            const qlonglong n = valor.toLongLong(&ok);
+            valores[size_t(i)] = ok && n >= 0 ? n : -1;
+            continue;
+        }
+        // MDTM: YYYYMMDDhhmmss[.fff] in UTC.
+        const QDateTime quando = QDateTime::fromString(QString::fromLatin1(valor.left(14)),
+                                                       QStringLiteral("yyyyMMddHHmmss"));
+        if (quando.isValid())
+            valores[size_t(i)] =
+                QDateTime(quando.date(), quando.time(), Qt::UTC).toSecsSinceEpoch();
+    }
+    return valores;
 }
 
 void ConexaoFtp::preparaPequeno(const QString& caminhoRemoto, qint64 limite) {

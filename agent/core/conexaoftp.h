@@ -7,8 +7,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 typedef void CURL;
+struct curl_slist;
 
 namespace tavik::agente {
 
@@ -77,8 +79,10 @@ public:
 
     // Logging in alone (the server's root, no transfer).
     void preparaLogin();
-    // SIZE, or MDTM when data is set; read the answer with valorConsulta.
-    void preparaConsulta(const QString& caminhoRemoto, bool data);
+    // SIZE of each remote path, or MDTM when data is set, one after the
+    // other on the connection (a refusal is no failure); the answers with
+    // consultas().
+    void preparaConsultas(const QStringList& caminhosRemotos, bool data);
     // A small file into memory (pequeno()); the operation stops once more
     // than limite bytes came, and the answer is then longer than limite.
     void preparaPequeno(const QString& caminhoRemoto, qint64 limite);
@@ -99,9 +103,9 @@ public:
     // Stores the local file, open for reading, under the remote path.
     void preparaPut(QFileDevice& origem, const QString& caminhoRemoto);
 
-    // After the operation ended with libcurl's code: the SIZE or MDTM
-    // answer, -1 when there is none.
-    std::int64_t valorConsulta(int codigo) const;
+    // After preparaConsultas: per path, the size in bytes or the time in
+    // seconds since 1970; -1 when the server gave none.
+    std::vector<std::int64_t> consultas() const;
     QByteArray pequeno() const { return memoria; }
     // Bytes that came over the network in the last retrieval (a resumed one
     // counts only what it fetched, the compared overlap included).
@@ -120,6 +124,7 @@ public:
     // Internal; used by the libcurl callbacks.
     int progresso(std::int64_t agora);
     size_t grava(const char* dados, size_t total);
+    void resposta(const char* linha, size_t tamanho);
 
 private:
     void aponta(const QString& caminhoRemoto, bool corpo);
@@ -143,6 +148,9 @@ private:
     bool divergiuGet = false;
     qint64 limitePequeno = -1;
     bool consultaData = false;
+    int consultasPedidas = 0;
+    QList<QByteArray> respostas;
+    struct curl_slist* comandos = nullptr;
     QByteArray memoria;
     std::function<bool(std::int64_t)> aCadaTrecho;
     std::function<void(const char*, qint64)> aCadaBloco;

@@ -33,25 +33,19 @@ std::int64_t TarefaArquivo::bytesPrevistos() const {
     return bytes > 0 ? bytes : 0;
 }
 
-void TarefaArquivo::libera() {
-    if (estado == Estado::Medida)
-        estado = Estado::Movendo;
+void TarefaArquivo::defineTamanho(std::int64_t tamanho) {
+    m_tamanho = tamanho;
+    calculaKb();
+}
+
+bool TarefaArquivo::precisaData() const {
+    return m_arquivo.acao == QLatin1String("DOWNLOAD") && m_tamanho >= TamanhoComData;
 }
 
 bool TarefaArquivo::proxima(ConexaoFtp& conexao) {
     try {
-        switch (estado) {
-        case Estado::Medindo:
-            // SIZE is asked for every entry, uploads included (where
-            // "origem" is a local path the server normally does not know).
-            conexao.preparaConsulta(m_arquivo.origem, consultouData);
-            return true;
-        case Estado::Movendo:
+        if (estado == Estado::Movendo)
             return transfere(conexao);
-        case Estado::Medida:
-        case Estado::Concluida:
-            return false;
-        }
     } catch (const std::exception& e) {
         falha(e);
     }
@@ -60,9 +54,7 @@ bool TarefaArquivo::proxima(ConexaoFtp& conexao) {
 
 void TarefaArquivo::terminou(ConexaoFtp& conexao, int codigo) {
     try {
-        if (estado == Estado::Medindo)
-            mediu(conexao, codigo);
-        else if (estado == Estado::Movendo)
+        if (estado == Estado::Movendo)
             transferiu(conexao, codigo);
     } catch (const std::exception& e) {
         falha(e);
@@ -71,23 +63,6 @@ void TarefaArquivo::terminou(ConexaoFtp& conexao, int codigo) {
 
 void TarefaArquivo::semConexao(const ErroFtp& erro) {
     falha(erro);
-}
-
-void TarefaArquivo::mediu(ConexaoFtp& conexao, int codigo) {
-    // A refused SIZE or MDTM never fails the entry: the transfer that
-    // follows says whether the file is there.
-    if (consultouData) {
-        m_data = conexao.valorConsulta(codigo);
-    } else {
-        m_tamanho = conexao.valorConsulta(codigo);
-        // Only a download that may be resumed needs the time.
-        if (m_arquivo.acao == QLatin1String("DOWNLOAD") && m_tamanho >= TamanhoComData) {
-            consultouData = true;
-            return;
-        }
-    }
-    calculaKb();
-    estado = Estado::Medida;
 }
 
 void TarefaArquivo::calculaKb() {
@@ -128,6 +103,45 @@ void TarefaArquivo::acompanhaProgresso(ConexaoFtp& conexao) {
     conexao.aoProgredir = [this](std::int64_t bytes) {
         acompanha.progressoArquivo(m_indice, bytes);
     };
+}
+
+// ------------------------------------------------------------ measuring
+
+bool MedicaoFtp::proxima(ConexaoFtp& conexao) {
+    const std::vector<TarefaArquivo*>& lote = etapa == Etapa::Tamanhos ? tarefas : comData;
+    if (etapa == Etapa::Fim || lote.empty())
+        return false;
+    QStringList caminhos;
+    for (const TarefaArquivo* t : lote)
+        caminhos << t->arquivo().origem;
+    conexao.preparaConsultas(caminhos, etapa == Etapa::Datas);
+    return true;
+}
+
+void MedicaoFtp::terminou(ConexaoFtp& conexao, int codigo) {
+    // A connection that broke in the middle leaves the answers unknown; the
+    // transfers that follow log in again.
+    const size_t quantos = etapa == Etapa::Tamanhos ? tarefas.size() : comData.size();
+    const std::vector<std::int64_t> valores =
+        codigo == CURLE_OK ? conexao.consultas() : std::vector<std::int64_t>(quantos, -1);
+    if (etapa == Etapa::Tamanhos) {
+        for (size_t i = 0; i < tarefas.size(); ++i) {
+            tarefas[i]->defineTamanho(valores[i]);
+            if (tarefas[i]->precisaData())
+                comData.push_back(tarefas[i]);
+        }
+        etapa = Etapa::Datas;
+        return;
+    }
+    for (size_t i = 0; i < comData.size(); ++i)
+        comData[i]->defineData(valores[i]);
+    etapa = Etapa::Fim;
+}
+
+void MedicaoFtp::semConexao(const ErroFtp& erro) {
+    for (TarefaArquivo* t : tarefas)
+        t->falhaMedicao(erro);
+    etapa = Etapa::Fim;
 }
 
 // ------------------------------------------------------------- upload

@@ -30,11 +30,11 @@ public:
     virtual void etapa(EtapaDownload etapa) = 0;
 };
 
-// One entry of a package as work over a connection, in two rounds: first
-// it is measured (SIZE, and MDTM for a download that may be resumed), so
-// that the run knows the package's size before any byte moves; then, once
-// the run lets it (libera), it moves. It ends "OK" or with the reason of
-// its failure, for the log and the return file.
+// One entry of a package as work over a connection. It is measured first
+// (MedicaoFtp: SIZE, and MDTM for a download that may be resumed), so that
+// the run knows the package's size before any byte moves; then it moves.
+// It ends "OK" or with the reason of its failure, for the log and the
+// return file.
 class TarefaArquivo : public TarefaFtp {
 public:
     TarefaArquivo(int indice, const RegistroArquivo& arquivo, AcompanhaArquivo& acompanha,
@@ -42,7 +42,6 @@ public:
 
     int indice() const { return m_indice; }
     const RegistroArquivo& arquivo() const { return m_arquivo; }
-    bool medida() const { return estado != Estado::Medindo; }
     bool concluida() const { return estado == Estado::Concluida; }
     bool ok() const { return m_ok; }
     QString motivo() const { return m_motivo; }
@@ -53,8 +52,13 @@ public:
     // the file label (an upload's local size).
     std::int64_t bytesPrevistos() const;
     std::int64_t tamanhoKb() const { return m_kb; }
-    // Lets a measured task move its file.
-    void libera();
+    // What the measuring found: SIZE's and MDTM's answers (-1: none).
+    void defineTamanho(std::int64_t tamanho);
+    void defineData(std::int64_t data) { m_data = data; }
+    // Whether MDTM is asked for: a download that may be resumed.
+    bool precisaData() const;
+    // No connection could be logged in for the measuring: the entry fails.
+    void falhaMedicao(const ErroFtp& erro) { falha(erro); }
 
     bool proxima(ConexaoFtp& conexao) final;
     void terminou(ConexaoFtp& conexao, int codigo) final;
@@ -65,7 +69,6 @@ protected:
     // none (the task called conclui or throws).
     virtual bool transfere(ConexaoFtp& conexao) = 0;
     virtual void transferiu(ConexaoFtp& conexao, int codigo) = 0;
-    virtual bool precisaData() const { return false; }
     virtual ModoTrabalho modo() const = 0;
     void conclui();
     void falha(const std::exception& e);
@@ -76,20 +79,37 @@ protected:
     int limiteSemDados;
 
 private:
-    enum class Estado { Medindo, Medida, Movendo, Concluida };
-    void mediu(ConexaoFtp& conexao, int codigo);
+    enum class Estado { Movendo, Concluida };
     void calculaKb();
 
     int m_indice;
     RegistroArquivo m_arquivo;
-    Estado estado = Estado::Medindo;
-    bool consultouData = false;
+    Estado estado = Estado::Movendo;
     bool m_ok = false;
     QString m_motivo;
     std::int64_t m_tamanho = -1;
     std::int64_t m_data = -1;
     std::int64_t m_local = -1;
     std::int64_t m_kb = 0;
+};
+
+// The measuring of a batch of entries over one connection: their SIZEs,
+// then the MDTMs of the downloads that may be resumed, each batch as one
+// operation (a round trip per command, none for the operation itself). A
+// refused command never fails an entry; a connection that cannot be logged
+// in fails them all.
+class MedicaoFtp : public TarefaFtp {
+public:
+    explicit MedicaoFtp(std::vector<TarefaArquivo*> tarefas) : tarefas(std::move(tarefas)) {}
+    bool proxima(ConexaoFtp& conexao) override;
+    void terminou(ConexaoFtp& conexao, int codigo) override;
+    void semConexao(const ErroFtp& erro) override;
+
+private:
+    enum class Etapa { Tamanhos, Datas, Fim };
+    std::vector<TarefaArquivo*> tarefas;
+    std::vector<TarefaArquivo*> comData;
+    Etapa etapa = Etapa::Tamanhos;
 };
 
 // An upload: the local file "origem" stored on the server as "destino".

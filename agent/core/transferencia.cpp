@@ -332,18 +332,26 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
         // libcurl 7.88 leaves a connection waiting for the reply to its
         // EPRT when the server connects back before RETR (pyftpdlib does),
         // until the server gives the data channel up.
-        ConexoesFtp conexoes(configuracao, configuracao.Passive ? Conexoes : 1, this);
-        // First every entry is measured, so that the bar shows the
-        // package's bytes before any of them moves...
+        const int quantas = configuracao.Passive ? Conexoes : 1;
+        ConexoesFtp conexoes(configuracao, quantas, this);
+        // First every entry is measured, in as many batches as there are
+        // connections, so that the bar shows the package's bytes before any
+        // of them moves...
+        std::vector<MedicaoFtp> medicoes;
+        const size_t lotes = std::min(tarefas.size(), size_t(quantas));
+        for (size_t l = 0; l < lotes; ++l) {
+            std::vector<TarefaArquivo*> lote;
+            for (size_t i = l * tarefas.size() / lotes; i < (l + 1) * tarefas.size() / lotes; ++i)
+                lote.push_back(tarefas[i].get());
+            medicoes.emplace_back(std::move(lote));
+        }
         size_t medidas = 0;
         conexoes.executa([&]() -> TarefaFtp* {
-            return medidas < tarefas.size() ? tarefas[medidas++].get() : nullptr;
+            return medidas < medicoes.size() ? &medicoes[medidas++] : nullptr;
         });
         std::vector<std::int64_t> previstos(cdArquivos.size(), 0);
-        for (const auto& t : tarefas) {
+        for (const auto& t : tarefas)
             previstos[size_t(t->indice())] = t->bytesPrevistos();
-            t->libera();
-        }
         preparaProgresso(previstos);
         // ...then the files move, side by side where no entry waits for an
         // earlier one.

@@ -20,10 +20,23 @@
 //      what feeding the digest adds to the download; and checking a file at
 //      rest, against minisign -V checking the same file
 //
+//  (g) a shop's link (see secaoEnlace): a package of 40 files of 256 KiB
+//      behind a relay of our own on loopback, scripts/sandbox/enlace-lento.py,
+//      that delays every chunk by 25 ms each way and lets 20 Mbit/s through
+//      per direction, shared by all connections (one first-in-first-out
+//      queue per direction, 50 ms of router buffer); a server on 127.0.0.2
+//      is reached through it on 127.0.0.1 on the same ports. Tranzel with
+//      conexoes 1 and 3, signatures off and on, against curl fetching the
+//      same files in one invocation (one connection reused) and against the
+//      bytes' own time (size / rate). Goals: Tranzel (3 connections,
+//      unsigned) <= 0.7 x curl and <= 1.5 x the bytes' time; signed <= 1.1
+//      x unsigned
+//
 // Options: --mib N (size of the large file, 512), --arquivos N (500),
 //          --rodadas N (repetitions of (a), best taken, 3),
 //          --servidor pyftpdlib (a private pyftpdlib even when the sandbox's
-//          vsftpd runs; the sandbox's env.sh names it).
+//          vsftpd runs; the sandbox's env.sh names it), --enlace so (only
+//          (g), its rounds --rodadas).
 #include "assinatura.h"
 #include "criptografa.h"
 #include "dcomponent.h"
@@ -36,6 +49,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fcntl.h>
@@ -79,7 +93,10 @@ void escreve(const QString& caminho, const QByteArray& dados) {
 struct Servidor {
     QProcess processo;
     QString home, host, usuario = QStringLiteral("bench"), senha = QStringLiteral("bench-1");
-    bool inicia(const QString& pasta) {
+    // A private pyftpdlib on a free port, or on the port, passive ports and
+    // loopback address given.
+    bool inicia(const QString& pasta, int porta = 0, int pasvLo = 0, int pasvHi = 0,
+                const QString& endereco = {}) {
         home = pasta;
         QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
         if (script.isEmpty())
@@ -89,8 +106,16 @@ struct Servidor {
         processo.setStandardErrorFile(QProcess::nullDevice());
         // The server goes when this process goes, however it ends.
         processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        processo.start(QStringLiteral("bash"), {script, QStringLiteral("serve"), home,
-                                                QStringLiteral("0"), usuario, senha});
+        QStringList argumentos{
+            script, QStringLiteral("serve"), home, QString::number(porta), usuario, senha};
+        if (pasvLo > 0)
+            argumentos << QStringLiteral("0") << QString::number(pasvLo) << QString::number(pasvHi);
+        if (!endereco.isEmpty()) {
+            QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+            ambiente.insert(QStringLiteral("TAVIK_FTP_ENDERECO"), endereco);
+            processo.setProcessEnvironment(ambiente);
+        }
+        processo.start(QStringLiteral("bash"), argumentos);
         if (!processo.waitForStarted(10000))
             return false;
         QByteArray saida;
@@ -178,6 +203,177 @@ double curl(const QString& configuracao, const QStringList& argumentos) {
     return t.nsecsElapsed() / 1e9;
 }
 
+// The first of `quantas` consecutive ports free on both loopback addresses.
+int portasLivres(int quantas) {
+    for (int base = 30000 + int(QCoreApplication::applicationPid() % 2000) * 13; base < 64000;
+         base += quantas) {
+        bool livres = true;
+        for (int p = base; livres && p < base + quantas; ++p)
+            for (const char* endereco : {"127.0.0.1", "127.0.0.2"}) {
+                QTcpServer teste;
+                livres = livres && teste.listen(QHostAddress(QLatin1String(endereco)), quint16(p));
+            }
+        if (livres)
+            return base;
+    }
+    return 0;
+}
+
+// Starts a helper that prints `pronto` once ready; false when it did not.
+bool iniciaAjudante(QProcess& processo, const QString& programa, const QStringList& argumentos,
+                    const QByteArray& pronto) {
+    processo.setStandardErrorFile(QProcess::nullDevice());
+    processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    processo.start(programa, argumentos);
+    QByteArray saida;
+    QElapsedTimer espera;
+    espera.start();
+    while (!saida.contains('\n') && espera.elapsed() < 15000 && processo.waitForStarted(1000)) {
+        processo.waitForReadyRead(200);
+        saida += processo.readAllStandardOutput();
+    }
+    return saida.startsWith(pronto);
+}
+
+// (g) A shop's link: Tranzel and curl behind scripts/sandbox/enlace-lento.py
+// (a one-way delay on every chunk, and one queue per direction that lets
+// `Mbits` through, shared by all connections, with a router buffer of
+// `FilaMs`) in front of a private pyftpdlib on 127.0.0.2.
+int secaoEnlace(Agente& agente, const QString& base, int rodadas) {
+    constexpr int Arquivos = 40;
+    constexpr qint64 Tamanho = 256 * 1024;
+    constexpr int LatenciaMs = 25; // each way: a round trip of 50 ms
+    constexpr double Mbits = 20;
+    constexpr int FilaMs = 50;
+    constexpr int PortasPassivas = 20;
+    const QString home = base + "/enlace-ftp";
+    const QString remoto = QStringLiteral("/www/arquivos/atualizacao/enlace");
+    const QString chaves = base + "/enlace-chaves";
+    QDir().mkpath(home + remoto);
+    QDir().mkpath(chaves);
+    quint32 x = 88172645u;
+    for (int i = 0; i < Arquivos; ++i) {
+        QByteArray dados(Tamanho, Qt::Uninitialized);
+        for (char& c : dados) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        escreve(home + remoto + QStringLiteral("/f%1.bin").arg(i), dados);
+    }
+    if (!minisign({"-G", "-W", "-p", chaves + "/v.pub", "-s", chaves + "/v.key"})) {
+        std::printf("(g) not measured: minisign missing or failed\n");
+        return 0;
+    }
+    for (int i = 0; i < Arquivos; ++i)
+        if (!minisign({"-S", "-s", chaves + "/v.key", "-m",
+                       home + remoto + QStringLiteral("/f%1.bin").arg(i)}))
+            return 2;
+    QFile pub(chaves + "/v.pub");
+    pub.open(QIODevice::ReadOnly);
+    const QString chave = QString::fromLatin1(pub.readAll().split('\n').value(1)).trimmed();
+
+    const int porta = portasLivres(PortasPassivas + 1);
+    Servidor servidor;
+    QProcess relay;
+    QString script = qEnvironmentVariable("TAVIK_FTP_SCRIPT");
+    if (script.isEmpty())
+        script = QStringLiteral(TAVIK_FTP_SCRIPT_FONTE);
+    if (porta == 0 ||
+        !servidor.inicia(home, porta, porta + 1, porta + PortasPassivas,
+                         QStringLiteral("127.0.0.2")) ||
+        !iniciaAjudante(
+            relay, QStringLiteral("python3"),
+            {QFileInfo(script).absoluteDir().filePath(QStringLiteral("enlace-lento.py")),
+             QStringLiteral("127.0.0.2"), QString::number(LatenciaMs),
+             QString::number(Mbits * 1e6, 'f', 0), QString::number(FilaMs), QString::number(porta),
+             QStringLiteral("%1-%2").arg(porta + 1).arg(porta + PortasPassivas)},
+            "PRONTO")) {
+        std::fprintf(stderr, "could not start the server on 127.0.0.2 or the link in front\n");
+        return 2;
+    }
+    const QString configuracao = base + "/enlace-curl.cfg";
+    escreve(configuracao,
+            ("user = \"" + servidor.usuario + ":" + servidor.senha + "\"\n").toUtf8());
+    const QString destino = base + "/enlace-destino";
+    QList<QPair<QString, QString>> arquivos;
+    QStringList argumentosCurl;
+    for (int i = 0; i < Arquivos; ++i) {
+        const QString nome = QStringLiteral("/f%1.bin").arg(i);
+        arquivos.append({remoto + nome, destino + nome});
+        argumentosCurl << QStringLiteral("ftp://") + servidor.host + remoto + nome << "-o"
+                       << destino + nome;
+    }
+    const double bytes = double(Arquivos) * double(Tamanho);
+    const double tempoBytes = bytes * 8 / (Mbits * 1e6);
+    std::printf("\n(g) a shop's link: %d ms round trip, %.0f Mbit/s each way shared by all "
+                "connections, a package of %d files of %lld KiB; the bytes alone take %.2f s\n",
+                2 * LatenciaMs, Mbits, Arquivos, static_cast<long long>(Tamanho / 1024),
+                tempoBytes);
+
+    double melhorCurl = 1e9;
+    for (int r = 0; r < rodadas; ++r) {
+        QDir(destino).removeRecursively();
+        QDir().mkpath(destino);
+        melhorCurl = std::min(melhorCurl, curl(configuracao, argumentosCurl));
+    }
+    std::printf("    curl, one invocation with all the URLs (one connection reused): %.2f s\n",
+                melhorCurl);
+
+    // The best of the rounds of Tranzel with these settings; 0 when a file
+    // did not arrive.
+    auto tranzel = [&](int conexoes, bool assinado) {
+        tavik::agente::ParametrosAgente p;
+        p.PathPacotes = agente.pacotes;
+        p.PathRetorno = agente.retorno;
+        p.Conexoes = conexoes;
+        if (assinado)
+            p.ChavePublica = chave;
+        agente.frm->nucleo.aplicaParametros(p);
+        double melhor = 1e9;
+        for (int r = 0; r < rodadas; ++r) {
+            QDir(destino).removeRecursively();
+            agente.pacote(servidor, arquivos);
+            // The log of the window keeps every run; this one's lines.
+            const qsizetype antes = agente.frm->nucleo.linhasLog().size();
+            const double t = agente.executa();
+            const QStringList log = agente.frm->nucleo.linhasLog().mid(antes);
+            const int recebidos = int(QDir(destino).entryList(QDir::Files).size());
+            const qsizetype verificados =
+                log.filter(QStringLiteral("Assinatura verificada")).size();
+            if (recebidos != Arquivos || (assinado && verificados != Arquivos)) {
+                std::fprintf(stderr, "Tranzel moved %d of %d files:\n%s\n", recebidos, Arquivos,
+                             qPrintable(log.join('\n')));
+                return 0.0;
+            }
+            melhor = std::min(melhor, t);
+            std::printf(
+                "    Tranzel, conexoes=%d, signatures %s: %.2f s, %lld login(s)\n", conexoes,
+                assinado ? "on" : "off", t,
+                static_cast<long long>(log.filter(QStringLiteral("Conectado ao servidor")).size()));
+        }
+        return melhor;
+    };
+    const double um = tranzel(1, false), umAssinado = tranzel(1, true);
+    const double tres = tranzel(3, false), tresAssinado = tranzel(3, true);
+    relay.kill();
+    relay.waitForFinished(5000);
+    if (um == 0 || umAssinado == 0 || tres == 0 || tresAssinado == 0)
+        return 2;
+    const double sobreCurl = tres / melhorCurl;
+    const double sobreBytes = tres / tempoBytes;
+    const double assinatura = tresAssinado / tres;
+    std::printf("(g) Tranzel with 3 connections over curl reusing one: %.2f (goal <= 0.7) %s; "
+                "over the bytes' own time: %.2f (goal <= 1.5) %s\n",
+                sobreCurl, sobreCurl <= 0.7 ? "MET" : "NOT MET", sobreBytes,
+                sobreBytes <= 1.5 ? "MET" : "NOT MET");
+    std::printf("    signatures on over off, 3 connections: %.2f (goal <= 1.1) %s; one by one: "
+                "%.2f s, %.2f s signed\n",
+                assinatura, assinatura <= 1.1 ? "MET" : "NOT MET", um, umAssinado);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +384,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     int mib = 512, quantos = 500, rodadas = 3;
     QString servidorPedido;
+    bool soEnlace = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--mib"))
@@ -198,10 +395,22 @@ int main(int argc, char** argv) {
             rodadas = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--servidor"))
             servidorPedido = args[i + 1];
+        else if (args[i] == QLatin1String("--enlace"))
+            soEnlace = args[i + 1] == QLatin1String("so");
     }
     dc = new Tdc;
 
     QTemporaryDir base;
+    if (soEnlace) {
+        int resultado = 0;
+        {
+            Agente agente(base.filePath(QStringLiteral("agente")));
+            resultado = secaoEnlace(agente, base.path(), rodadas);
+        }
+        delete dc;
+        dc = nullptr;
+        return resultado;
+    }
     // The sandbox's vsftpd when it runs (source the sandbox's env.sh), else
     // a private pyftpdlib: both tools always meet the same server.
     const bool vsftpd = servidorPedido != QLatin1String("pyftpdlib") &&
@@ -519,6 +728,9 @@ int main(int argc, char** argv) {
                     emRepouso, peloMinisign, emRepouso / peloMinisign, emRepouso / leitura,
                     mibs / emRepouso);
     }
+
+    if (const int r = secaoEnlace(agente, base.path(), 1))
+        return r;
 
     agente.frm.reset();
     delete dc;
