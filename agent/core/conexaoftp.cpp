@@ -273,6 +273,8 @@ void ConexaoFtp::preparaPequeno(const QString& caminhoRemoto, qint64 limite) {
     aponta(caminhoRemoto, true);
     memoria.clear();
     limitePequeno = limite;
+    // Straight to RETR: the size is checked here, not asked for.
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
 }

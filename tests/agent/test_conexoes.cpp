@@ -266,3 +266,40 @@ TEST_P(CorteNoPacote, TheOtherFilesEndOkAndTheCutOneResumesNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(Conexoes, CorteNoPacote, ::testing::Values(1, 3),
                          [](const auto& info) { return "conexoes" + std::to_string(info.param); });
+
+// Side by side, an entry whose destination an earlier one also has waits
+// for it, and every replaced file keeps a backup of its own even when all
+// finish in the same second.
+TEST(ConexoesOrdem, TheSameDestinationTwiceKeepsItsOrderAndEveryBackup) {
+    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString r = s.pastaRemota(QStringLiteral("ordem"));
+    s.poe(r + "/um", "primeiro");
+    s.poe(r + "/dois", "segundo");
+    s.poe(r + "/config", "config novo");
+    ExecucaoAvulsa e;
+    const QString pasta = e.local.filePath(QStringLiteral("sis"));
+    gravaArquivo(pasta + "/Caixa.exe", "antigo");
+    gravaArquivo(pasta + "/Caixa.exe.config", "config antigo");
+    e.t.relogio = [] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); };
+    e.pacote({{"A", r + "/um", pasta + "/Caixa.exe", "DOWNLOAD"},
+              {"B", r + "/config", pasta + "/Caixa.exe.config", "DOWNLOAD"},
+              {"C", r + "/dois", pasta + "/Caixa.exe", "DOWNLOAD"}},
+             s);
+    EXPECT_EQ(e.roda(),
+              QStringLiteral("[A]\r\nstatus=OK\r\n[B]\r\nstatus=OK\r\n[C]\r\nstatus=OK\r\n"));
+    const QStringList log = e.painel.textos();
+    EXPECT_LT(log.indexOf(QStringLiteral("Download finalizado: A")),
+              log.indexOf(QStringLiteral("Iniciando download: C")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(leArquivo(pasta + "/Caixa.exe"), QByteArray("segundo"));
+    EXPECT_EQ(leArquivo(pasta + "/Caixa.exe.config"), QByteArray("config novo"));
+    QList<QByteArray> copias;
+    for (const QString& nome : QDir(pasta).entryList(QDir::Files))
+        if (nome.contains(QLatin1String("_bkp")))
+            copias << leArquivo(pasta + '/' + nome);
+    std::sort(copias.begin(), copias.end());
+    EXPECT_EQ(copias, (QList<QByteArray>{"antigo", "config antigo", "primeiro"}))
+        << QDir(pasta).entryList(QDir::Files).join(' ').toStdString();
+    QDir(s.local(r)).removeRecursively();
+}

@@ -210,12 +210,17 @@ TEST_F(PacoteTeste, SettingsFileValues) {
         bool salvarLog;
         int limite;
         int manter;
+        int conexoes = 3;
     } casos[] = {
-        {"[SECAO]\r\nsalvarlog=1\r\nlimitesemdados=5\r\nmanterbackups=5\r\n", true, 5, 5},
-        {"[secao]\r\nSALVARLOG=true\r\nmanterbackups=0\r\n", false, 60, 0},
+        {"[SECAO]\r\nsalvarlog=1\r\nlimitesemdados=5\r\nmanterbackups=5\r\nconexoes=1\r\n", true, 5,
+         5, 1},
+        {"[secao]\r\nSALVARLOG=true\r\nmanterbackups=0\r\nCONEXOES=5\r\n", false, 60, 0, 5},
         {"[SECAO]\r\n", false, 60, 3},
-        {"[SECAO]\r\nsalvarlog=2\r\nlimitesemdados=0\r\nmanterbackups=-1\r\n", true, 60, 3},
-        {"[SECAO]\r\nmanterbackups=todos\r\n", false, 60, 3},
+        {"[SECAO]\r\nsalvarlog=2\r\nlimitesemdados=0\r\nmanterbackups=-1\r\nconexoes=0\r\n", true,
+         60, 3, 3},
+        {"[SECAO]\r\nmanterbackups=todos\r\nconexoes=tres\r\n", false, 60, 3, 3},
+        {"[SECAO]\r\nconexoes=-2\r\n", false, 60, 3, 3},
+        {"[SECAO]\r\nconexoes=50\r\n", false, 60, 3, ConexoesMaximo},
     };
     for (const auto& c : casos) {
         gravaArquivo(caminho(QStringLiteral("parametros.ini")),
@@ -224,6 +229,10 @@ TEST_F(PacoteTeste, SettingsFileValues) {
         EXPECT_EQ(p.SalvarLog, c.salvarLog) << c.conteudo;
         EXPECT_EQ(p.LimiteSemDados, c.limite) << c.conteudo;
         EXPECT_EQ(p.ManterBackups, c.manter) << c.conteudo;
+        EXPECT_EQ(p.Conexoes, c.conexoes) << c.conteudo;
+        Transferencia t;
+        t.aplicaParametros(p);
+        EXPECT_EQ(t.Conexoes, c.conexoes) << c.conteudo;
     }
     const ParametrosAgente p = leParametros(pasta.path());
     EXPECT_EQ(p.PathPacotes, QStringLiteral("C:\\P"));
