@@ -14,23 +14,13 @@ void espera(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void encerra(std::unique_ptr<QProcess>& processo) {
-    if (!processo)
-        return;
-    if (processo->state() != QProcess::NotRunning) {
-        processo->terminate();
-        if (!processo->waitForFinished(5000)) {
-            processo->kill();
-            processo->waitForFinished(5000);
-        }
-    }
-    processo.reset();
-}
-
 } // namespace
 
 TelaVirtual::~TelaVirtual() {
-    encerra(xvfb);
+    if (xvfb) {
+        xvfb->kill();
+        xvfb->waitForFinished(5000);
+    }
 }
 
 QStringList TelaVirtual::faltam() {
@@ -63,7 +53,8 @@ bool TelaVirtual::inicia() {
         saida += processo->readAllStandardOutput();
     }
     if (!saida.contains('\n') || processo->state() != QProcess::Running) {
-        encerra(processo);
+        processo->kill();
+        processo->waitForFinished(5000);
         return false;
     }
     nome = QStringLiteral(":") + QString::fromLatin1(saida.trimmed());
