@@ -5,6 +5,7 @@
 // itself, Tranzel fetches the files from the sandbox's FTP server, and
 // Novarel reads the return, stamps the update and shows the return viewer.
 // Nothing in either program knows it is being driven.
+#include "arquivos.h"
 #include "fixture_processo.h"
 #include "ini/arquivoini.h"
 
@@ -32,11 +33,6 @@ using namespace tavik::teste;
 namespace {
 
 const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
-
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void espera(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));

@@ -4,6 +4,7 @@
 // keyboard, the confirmation, the login typed; the program's file is then
 // the older build, the replaced one is kept, and the restore is in the
 // activity log and in Novarel's own log.
+#include "arquivos.h"
 #include "fixture_processo.h"
 #include "funcoes.h"
 
@@ -22,11 +23,6 @@ using namespace tavik::teste;
 namespace {
 
 const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
-
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class VersoesNoProcesso : public NovarelInstalado {
 protected:
