@@ -323,7 +323,12 @@ TEST_F(NovarelProcesso, ARequestToEndIsObeyedOnceTheDatabaseWasReached) {
         SCOPED_TRACE(sinal);
         if (sinal == SIGINT) {
             iniciaNovarel();
-            ASSERT_FALSE(esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000).isEmpty());
+            ASSERT_FALSE(esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000).isEmpty())
+                << "no main window at the second start; Novarel "
+                << (novarelProc->state() == QProcess::Running
+                        ? std::string("running")
+                        : "ended with " + std::to_string(novarelProc->exitCode()))
+                << ": " << saidaNovarel();
         }
         ASSERT_EQ(::kill(static_cast<pid_t>(novarelProc->processId()), sinal), 0);
         ASSERT_TRUE(novarelProc->waitForFinished(10000)) << "Novarel went on after the signal";
