@@ -82,11 +82,4 @@ QByteArray leArquivo(const QString& caminho) {
     return f.readAll();
 }
 
-void gravaArquivo(const QString& caminho, const QByteArray& dados) {
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
-    ASSERT_EQ(f.write(dados), dados.size());
-}
-
 } // namespace tavik::teste

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+// gravaArquivo: the updater tests' own.
+#include "arquivos.h"
+
 namespace tavik::teste {
 
 // Runs an outside tool (minisign, zstd) with the bytes on its standard
@@ -28,6 +31,5 @@ QByteArray executavel(const QString& versao, qint64 tamanho, quint32 semente,
                       const QList<qint64>& mudancas = {});
 
 QByteArray leArquivo(const QString& caminho);
-void gravaArquivo(const QString& caminho, const QByteArray& dados);
 
 } // namespace tavik::teste
