@@ -22,13 +22,16 @@ void grava(const QString& caminho, const QByteArray& dados) {
 
 } // namespace
 
-Acervo::Acervo(const QString& pasta) : pasta(pasta) {}
+Acervo::Acervo(const QString& pasta, bool simulacao) : pasta(pasta), simulacao(simulacao) {}
 
 bool Acervo::tem(const QString& sha256) const {
-    return QFile::exists(QDir(pasta).filePath(QStringLiteral("versoes/") + sha256));
+    return naoGravadas.contains(sha256) ||
+           QFile::exists(QDir(pasta).filePath(QStringLiteral("versoes/") + sha256));
 }
 
 QByteArray Acervo::le(const QString& sha256) const {
+    if (naoGravadas.contains(sha256))
+        return naoGravadas.value(sha256);
     QFile arquivo(QDir(pasta).filePath(QStringLiteral("versoes/") + sha256));
     if (!arquivo.open(QIODevice::ReadOnly))
         throw ErroPublicacao(QStringLiteral("Versão ausente do acervo: ") + arquivo.fileName());
@@ -40,7 +43,9 @@ QByteArray Acervo::le(const QString& sha256) const {
 
 QString Acervo::guarda(const QByteArray& dados) {
     const QString sha = Sha256(dados);
-    if (!tem(sha))
+    if (simulacao && !tem(sha))
+        naoGravadas.insert(sha, dados);
+    else if (!tem(sha))
         grava(QDir(pasta).filePath(QStringLiteral("versoes/") + sha), dados);
     return sha;
 }

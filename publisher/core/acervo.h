@@ -3,6 +3,7 @@
 #include "indice.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -19,7 +20,9 @@ namespace tavik::publica {
 // at all (a temporary file renamed into place).
 class Acervo {
 public:
-    explicit Acervo(const QString& pasta);
+    // In a dry run (simulacao) nothing is written: what would be kept stays
+    // in memory for the run.
+    explicit Acervo(const QString& pasta, bool simulacao = false);
 
     bool tem(const QString& sha256) const;
     // The version's bytes; throws ErroPublicacao when missing or when they
@@ -36,6 +39,8 @@ public:
 
 private:
     QString pasta;
+    bool simulacao;
+    QHash<QString, QByteArray> naoGravadas;
 };
 
 } // namespace tavik::publica

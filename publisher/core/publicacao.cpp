@@ -199,7 +199,7 @@ void Publica(const OpcoesPublicacao& op, QTextStream& saida) {
     ConexaoFtp conexao = ConexaoFtp::le(op.conexao);
     conexao.certificados = op.certificados;
     PastaRemota remota(conexao, op.pastaRemota);
-    Acervo acervo(op.acervo);
+    Acervo acervo(op.acervo, op.simulacao);
 
     EntradaPlano entrada;
     entrada.pastaRelease = op.pastaRelease;
@@ -246,7 +246,14 @@ void Publica(const OpcoesPublicacao& op, QTextStream& saida) {
     acervo.guardaIndice(plano.novo);
     saida << "Arquivos no lugar: publicação " << plano.novo.sequencia << "\n";
     if (registro) {
-        registro->grava(modulos, QDateTime::currentDateTime(), schemaMudou);
+        try {
+            registro->grava(modulos, QDateTime::currentDateTime(), schemaMudou);
+        } catch (const ErroPublicacao& e) {
+            throw ErroPublicacao(e.mensagem() +
+                                 QStringLiteral("\nOs arquivos da publicação %1 já estão no "
+                                                "servidor; o registro não foi alterado.")
+                                     .arg(plano.novo.sequencia));
+        }
         saida << "Registro atualizado.\n";
     }
     apagaObsoletos(remota, plano.obsoletos, saida);

@@ -304,3 +304,37 @@ INSTANTIATE_TEST_SUITE_P(Servidores, Publicacao, ::testing::Values("TAVIK_FTP", 
                          [](const auto& info) {
                              return std::string(info.param) == "TAVIK_FTP" ? "pyftpdlib" : "vsftpd";
                          });
+
+// With --historico 1 each file offers a patch from the version just before
+// it only; the patch that falls out of the history leaves the server, and a
+// file missing from the release folder stays listed as it was.
+TEST_P(Publicacao, HistoricoCurtoApagaPatchesAntigosEMantemOQueNaoVeio) {
+    const QByteArray logo = QByteArray("logo da loja, versao ").repeated(4000);
+    QStringList pastas;
+    QStringList shas;
+    for (int versao = 1; versao <= 3; ++versao) {
+        const QString p = pasta.filePath(QStringLiteral("logos%1").arg(versao));
+        const QByteArray bytes = logo + QByteArray::number(versao);
+        gravaArquivo(p + QStringLiteral("/logo_caixa.png"), bytes);
+        if (versao == 1)
+            gravaArquivo(p + QStringLiteral("/DB_metadata.sql"), "CREATE TABLE A (X INT);\n");
+        ASSERT_EQ(publica(p, {QStringLiteral("--historico"), QStringLiteral("1")}), 0)
+            << erros.toStdString();
+        shas << Sha256(bytes);
+    }
+    const IndicePublicacao i3 = indice();
+    EXPECT_EQ(i3.sequencia, 3);
+    const ArquivoPublicado* logoPublicado = i3.arquivo(QStringLiteral("logo_caixa.png"));
+    ASSERT_TRUE(logoPublicado);
+    ASSERT_EQ(logoPublicado->patches.size(), 1u);
+    EXPECT_EQ(logoPublicado->patches[0].sha256Antigo, shas[1]);
+    const auto arquivos = servidor();
+    EXPECT_TRUE(arquivos.count(logoPublicado->patches[0].arquivo));
+    EXPECT_FALSE(
+        arquivos.count(QStringLiteral("logo_caixa.png.") + shas[0] + QStringLiteral(".patch")));
+    const ArquivoPublicado* schema = i3.arquivo(QStringLiteral("DB_metadata.sql"));
+    ASSERT_TRUE(schema);
+    EXPECT_EQ(schema->sha256, Sha256("CREATE TABLE A (X INT);\n"));
+    EXPECT_TRUE(arquivos.count(QStringLiteral("DB_metadata.sql.zst")));
+    EXPECT_EQ(assinaturasAceitas(), 3);
+}

@@ -3,6 +3,7 @@
 #include "compressao.h"
 #include "ferramentas.h"
 #include "indice.h"
+#include "programa.h"
 #include "support/minisign.h"
 
 #include <QDir>
@@ -207,4 +208,52 @@ TEST(IndiceDaPublicacao, TextoMalFormadoNaoEIndice) {
         EXPECT_FALSE(NomePublicavel(QString::fromUtf8(nome))) << nome;
     EXPECT_TRUE(NomePublicavel(QStringLiteral("Caixa.exe")));
     EXPECT_TRUE(NomePublicavel(QStringLiteral("indice.ini.txt")));
+}
+
+// The command line: what is missing or wrong is refused before any work,
+// and a protected key's password comes from the environment, never from an
+// argument.
+TEST(LinhaDeComandoDaPublicacao, ErrosDeUsoESenhaDaChave) {
+    QTemporaryDir pasta;
+    const ParProtegido protegido = geraParComSenha(pasta.path(), "certa");
+    ASSERT_FALSE(HasFailure());
+    const QStringList base{QStringLiteral("--chave"),
+                           protegido.secreta,
+                           QStringLiteral("--conexao"),
+                           pasta.filePath(QStringLiteral("nada.ini")),
+                           QStringLiteral("--acervo"),
+                           pasta.filePath(QStringLiteral("acervo")),
+                           pasta.path()};
+    struct Caso {
+        QStringList argumentos;
+        const char* senha; // nullptr: no TAVIK_PUBLICA_SENHA
+        int codigo;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {base.mid(2), "certa", 2, QStringLiteral("Uso: TavikPublica")},
+        {base.mid(0, 6), "certa", 2, QStringLiteral("Uso: TavikPublica")},
+        {QStringList{QStringLiteral("--historico"), QStringLiteral("-1")} + base, "certa", 2,
+         QStringLiteral("--historico")},
+        {QStringList{QStringLiteral("--diretorio"), QStringLiteral("Caixa")} + base, "certa", 2,
+         QStringLiteral("NOME=PASTA")},
+        {base, "errada", 1, QStringLiteral("Senha incorreta para a chave secreta")},
+        {base, nullptr, 1, QStringLiteral("TAVIK_PUBLICA_SENHA")},
+        // The right password opens the key; the missing connection file stops it.
+        {base, "certa", 1, QStringLiteral("Arquivo de conexão não encontrado")},
+    };
+    for (const Caso& c : casos) {
+        if (c.senha)
+            qputenv(VariavelSenha, c.senha);
+        else
+            qunsetenv(VariavelSenha);
+        QString saida, erros;
+        QTextStream s(&saida), e(&erros);
+        EXPECT_EQ(ExecutaTavikPublica(c.argumentos, s, e, {}), c.codigo)
+            << c.argumentos.join(' ').toStdString();
+        e.flush();
+        EXPECT_TRUE(erros.contains(c.mensagem)) << erros.toStdString();
+        EXPECT_FALSE(QDir(pasta.filePath(QStringLiteral("acervo"))).exists());
+    }
+    qunsetenv(VariavelSenha);
 }
