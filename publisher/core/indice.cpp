@@ -112,8 +112,13 @@ std::optional<IndicePublicacao> IndicePublicacao::le(const QByteArray& texto) {
 }
 
 bool NomePublicavel(const QString& nome) {
+    // The names the publication gives its own files stay free.
+    static const QRegularExpression proprios(
+        QStringLiteral("^indice\\.ini$|\\.(minisig|zst|patch)$|\\.publicando[0-9]+$"),
+        QRegularExpression::CaseInsensitiveOption);
     return !nome.isEmpty() && nome.trimmed() == nome &&
            nome.compare(SecaoIndice, Qt::CaseInsensitive) != 0 &&
+           !proprios.match(nome).hasMatch() &&
            !nome.contains(QRegularExpression(QStringLiteral("[\\[\\]/\\\\=;\\r\\n]")));
 }
 

@@ -55,8 +55,10 @@ struct IndicePublicacao {
     static std::optional<IndicePublicacao> le(const QByteArray& texto);
 };
 
-// Names that a published file may not have: empty, "INDICE", or holding
-// what ends a section name, a path separator or surrounding blanks.
+// Names that a published file may not have: empty, "INDICE", the names the
+// publication gives its own files ("indice.ini", "*.minisig", "*.zst",
+// "*.patch", "*.publicando<n>"), or holding what ends a section name or a
+// key, a path separator or surrounding blanks.
 bool NomePublicavel(const QString& nome);
 
 // Lower-case hexadecimal SHA-256.

@@ -45,10 +45,9 @@ QByteArray patchConferido(const QByteArray& base, const QByteArray& dados, const
 }
 
 // A changed or new file: whole, signed, compressed, and its patches.
-ArquivoDoPlano planejaAlterado(const QString& nome, const QByteArray& dados,
+ArquivoDoPlano planejaAlterado(const QString& nome, const QString& caminho, const QByteArray& dados,
                                const ArquivoPublicado* anterior, const EntradaPlano& entrada,
-                               Acervo& acervo, const Assinador& assinador,
-                               std::vector<Envio>& envios) {
+                               Acervo& acervo, const Assinador& assinador, PlanoPublicacao& plano) {
     ArquivoDoPlano a;
     a.estado = anterior ? EstadoArquivo::Alterado : EstadoArquivo::Novo;
     a.entrada.nome = nome;
@@ -68,10 +67,11 @@ ArquivoDoPlano planejaAlterado(const QString& nome, const QByteArray& dados,
                              QStringLiteral(" não reproduz o arquivo"));
     a.entrada.zst = nome + QStringLiteral(".zst");
     a.entrada.tamanhoZst = zst.size();
-    envios.push_back({nome, dados});
-    envios.push_back({nome + QStringLiteral(".minisig"),
-                      assinador.assina(dados, nome, entrada.data.toSecsSinceEpoch())});
-    envios.push_back({a.entrada.zst, zst});
+    plano.envios.push_back({nome, caminho, dados.size()});
+    plano.envios.push_back(
+        plano.prepara(nome + QStringLiteral(".minisig"),
+                      assinador.assina(dados, nome, entrada.data.toSecsSinceEpoch())));
+    plano.envios.push_back(plano.prepara(a.entrada.zst, zst));
     for (const QString& base : bases) {
         if (!acervo.tem(base)) {
             a.basesAusentes << base;
@@ -80,7 +80,7 @@ ArquivoDoPlano planejaAlterado(const QString& nome, const QByteArray& dados,
         const QByteArray patch = patchConferido(acervo.le(base), dados, nome);
         PatchPublicado p{base, nome + QLatin1Char('.') + base + QStringLiteral(".patch"),
                          patch.size()};
-        envios.push_back({p.arquivo, patch});
+        plano.envios.push_back(plano.prepara(p.arquivo, patch));
         a.entrada.patches.push_back(p);
     }
     return a;
@@ -100,6 +100,22 @@ const ArquivoDoPlano* PlanoPublicacao::arquivo(const QString& nome) const {
         if (a.entrada.nome.compare(nome, Qt::CaseInsensitive) == 0)
             return &a;
     return nullptr;
+}
+
+Envio PlanoPublicacao::prepara(const QString& nome, const QByteArray& dados) {
+    if (!preparo) {
+        preparo = std::make_shared<QTemporaryDir>();
+        if (!preparo->isValid())
+            throw ErroPublicacao(QStringLiteral("Não foi possível criar a pasta temporária: ") +
+                                 preparo->errorString());
+    }
+    const QString local = preparo->filePath(nome);
+    QFile arquivo(local);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados) != dados.size() ||
+        !arquivo.flush())
+        throw ErroPublicacao(QStringLiteral("Não foi possível gravar ") + local +
+                             QStringLiteral(": ") + arquivo.errorString());
+    return {nome, local, dados.size()};
 }
 
 bool PlanoPublicacao::mudou(const QString& nome) const {
@@ -137,7 +153,7 @@ PlanoPublicacao Planeja(const EntradaPlano& entrada, Acervo& acervo, const Assin
             a.entrada = *anterior;
             a.shaAnterior = anterior->sha256;
         } else {
-            a = planejaAlterado(nome, dados, anterior, entrada, acervo, assinador, plano.envios);
+            a = planejaAlterado(nome, caminho, dados, anterior, entrada, acervo, assinador, plano);
         }
         a.versao =
             QString::fromStdString(pe::versaoDoArquivo(QFile::encodeName(caminho).toStdString()));

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,10 +16,11 @@ namespace tavik::publica {
 class Acervo;
 class Assinador;
 
-// One file to put on the server under its final name.
+// One file to put on the server under its final name, from a local file.
 struct Envio {
     QString nome;
-    QByteArray dados;
+    QString local;
+    qint64 tamanho = 0;
 };
 
 enum class EstadoArquivo { Novo, Alterado, Igual, Mantido };
@@ -39,6 +42,13 @@ struct PlanoPublicacao {
     std::vector<ArquivoDoPlano> arquivos;
     std::vector<Envio> envios; // files, signatures, ".zst", patches
     QStringList obsoletos;
+    // Where signatures, ".zst" files and patches wait for their upload, so
+    // that a release of large modules is not held in memory; removed with
+    // the last copy of the plan.
+    std::shared_ptr<QTemporaryDir> preparo;
+
+    // Writes the bytes into the waiting folder; the upload that sends them.
+    Envio prepara(const QString& nome, const QByteArray& dados);
 
     const ArquivoDoPlano* arquivo(const QString& nome) const;
     bool mudou(const QString& nome) const;

@@ -152,7 +152,7 @@ void envia(PastaRemota& remota, const std::vector<Envio>& envios, qint64 sequenc
     for (const Envio& e : envios) {
         const QString temporario = NomeTemporario(e.nome, sequencia);
         try {
-            remota.envia(temporario, e.dados);
+            remota.envia(temporario, e.local);
         } catch (const ErroPublicacao& erro) {
             apagaTemporarios(remota, enviados);
             throw ErroPublicacao(erro.mensagem() +
@@ -160,7 +160,7 @@ void envia(PastaRemota& remota, const std::vector<Envio>& envios, qint64 sequenc
                                                 "servidor nem no registro."));
         }
         enviados << temporario;
-        saida << "  enviado " << e.nome << " (" << e.dados.size() << " bytes)\n";
+        saida << "  enviado " << e.nome << " (" << e.tamanho << " bytes)\n";
         saida.flush();
     }
     for (size_t i = 0; i < envios.size(); ++i) {
@@ -209,7 +209,7 @@ void Publica(const OpcoesPublicacao& op, QTextStream& saida) {
     entrada.data = QDateTime::currentDateTimeUtc();
     entrada.historico = op.historico;
     entrada.baixaAtual = [&remota](const QString& nome) { return remota.le(nome, LimiteArquivo); };
-    const PlanoPublicacao plano = Planeja(entrada, acervo, assinador);
+    PlanoPublicacao plano = Planeja(entrada, acervo, assinador);
 
     saida << (op.simulacao ? "Simulação da publicação " : "Publicação ") << plano.novo.sequencia
           << " em " << remota.caminho(QString()) << "\n";
@@ -239,9 +239,10 @@ void Publica(const OpcoesPublicacao& op, QTextStream& saida) {
 
     std::vector<Envio> envios = plano.envios;
     const QByteArray indice = plano.novo.texto();
-    envios.push_back({NomeIndice + QStringLiteral(".minisig"),
-                      assinador.assina(indice, NomeIndice, plano.novo.data.toSecsSinceEpoch())});
-    envios.push_back({NomeIndice, indice});
+    envios.push_back(
+        plano.prepara(NomeIndice + QStringLiteral(".minisig"),
+                      assinador.assina(indice, NomeIndice, plano.novo.data.toSecsSinceEpoch())));
+    envios.push_back(plano.prepara(NomeIndice, indice));
     envia(remota, envios, plano.novo.sequencia, saida);
     acervo.guardaIndice(plano.novo);
     saida << "Arquivos no lugar: publicação " << plano.novo.sequencia << "\n";

@@ -8,7 +8,6 @@
 #include "pacote.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <curl/curl.h>
 
 namespace tavik::publica {
@@ -92,8 +91,6 @@ PastaRemota::~PastaRemota() {
 }
 
 std::optional<QByteArray> PastaRemota::le(const QString& nome, qint64 limite) {
-    if (cliente->Size(caminho(nome)) < 0)
-        return std::nullopt;
     try {
         const QByteArray dados = cliente->GetPequeno(caminho(nome), limite);
         if (dados.size() > limite)
@@ -107,12 +104,9 @@ std::optional<QByteArray> PastaRemota::le(const QString& nome, qint64 limite) {
     }
 }
 
-void PastaRemota::envia(const QString& nome, const QByteArray& dados) {
-    QTemporaryFile local;
-    if (!local.open() || local.write(dados) != dados.size() || !local.flush())
-        throw ErroPublicacao(QStringLiteral("Não foi possível preparar o envio de ") + nome);
+void PastaRemota::envia(const QString& nome, const QString& arquivoLocal) {
     try {
-        cliente->Put(local.fileName(), caminho(nome));
+        cliente->Put(arquivoLocal, caminho(nome));
     } catch (const agente::ErroAgente& e) {
         throw ErroPublicacao(e.mensagem());
     }

@@ -41,7 +41,8 @@ public:
 
     // The file's bytes, nothing when the server has no such file.
     std::optional<QByteArray> le(const QString& nome, qint64 limite);
-    void envia(const QString& nome, const QByteArray& dados);
+    // Sends the local file under the name.
+    void envia(const QString& nome, const QString& arquivoLocal);
     void renomeia(const QString& de, const QString& para);
     void apaga(const QString& nome);
 

@@ -204,7 +204,8 @@ TEST(IndiceDaPublicacao, TextoMalFormadoNaoEIndice) {
         texto.replace(de, para);
         EXPECT_FALSE(IndicePublicacao::le(texto)) << para.constData();
     }
-    for (const char* nome : {"", "INDICE", "indice", " a.exe", "a/b", "a]b", "a=b"})
+    for (const char* nome : {"", "INDICE", "indice", " a.exe", "a/b", "a]b", "a=b", "indice.ini",
+                             "Caixa.exe.zst", "Caixa.exe.minisig", "x.PATCH", "a.publicando3"})
         EXPECT_FALSE(NomePublicavel(QString::fromUtf8(nome))) << nome;
     EXPECT_TRUE(NomePublicavel(QStringLiteral("Caixa.exe")));
     EXPECT_TRUE(NomePublicavel(QStringLiteral("indice.ini.txt")));
