@@ -117,6 +117,12 @@ Assinador Assinador::leArquivo(const QString& caminho,
     return le(arquivo.readAll(), pedeSenha);
 }
 
+Assinador::~Assinador() {
+    // data() detaches: a copy that still shares the key keeps it.
+    if (!secreta.isEmpty())
+        sodium_memzero(secreta.data(), size_t(secreta.size()));
+}
+
 QByteArray Assinador::assina(const QByteArray& dados, const QString& nomePublicado,
                              qint64 instante) const {
     return assinaResumo(ResumoBlake2b(dados), nomePublicado, instante);

@@ -30,6 +30,7 @@ public:
     static Assinador le(const QByteArray& texto, const std::function<QByteArray()>& pedeSenha);
     static Assinador leArquivo(const QString& caminho,
                                const std::function<QByteArray()>& pedeSenha);
+    ~Assinador();
 
     // The ".minisig" text for the bytes published under the name: the
     // trusted comment is "timestamp:<seconds since 1970>\tfile:<name>\thashed"

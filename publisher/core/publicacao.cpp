@@ -148,6 +148,7 @@ void apagaTemporarios(PastaRemota& remota, const QStringList& nomes) {
 // the index last: until that rename the old release is the one shops see.
 void envia(PastaRemota& remota, const std::vector<Envio>& envios, qint64 sequencia,
            QTextStream& saida) {
+    remota.reconecta();
     QStringList enviados;
     for (const Envio& e : envios) {
         const QString temporario = NomeTemporario(e.nome, sequencia);

@@ -72,17 +72,22 @@ PastaRemota::PastaRemota(const ConexaoFtp& conexao, const QString& pastaRemota)
     cliente->Passive = conexao.passivo;
     cliente->Tls = conexao.tls;
     cliente->Certificados = conexao.certificados;
-    try {
-        cliente->Connect();
-    } catch (const agente::ErroAgente& e) {
-        throw ErroPublicacao(e.mensagem());
-    }
+    reconecta();
     QByteArray url;
     comandos = abreComandos(conexao, url);
     const QByteArray usuario = paraAnsi(conexao.usuario);
     const QByteArray senha = paraAnsi(conexao.senha);
     curl_easy_setopt(comandos, CURLOPT_USERNAME, usuario.constData());
     curl_easy_setopt(comandos, CURLOPT_PASSWORD, senha.constData());
+}
+
+void PastaRemota::reconecta() {
+    try {
+        cliente->Disconnect();
+        cliente->Connect();
+    } catch (const agente::ErroAgente& e) {
+        throw ErroPublicacao(e.mensagem());
+    }
 }
 
 PastaRemota::~PastaRemota() {

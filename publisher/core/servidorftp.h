@@ -45,6 +45,9 @@ public:
     void envia(const QString& nome, const QString& arquivoLocal);
     void renomeia(const QString& de, const QString& para);
     void apaga(const QString& nome);
+    // A fresh control connection: the server may have dropped an idle one
+    // while the release was being compressed.
+    void reconecta();
 
     QString caminho(const QString& nome) const { return pasta + nome; }
 
