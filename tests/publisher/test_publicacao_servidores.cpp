@@ -338,3 +338,20 @@ TEST_P(Publicacao, HistoricoCurtoApagaPatchesAntigosEMantemOQueNaoVeio) {
     EXPECT_TRUE(arquivos.count(QStringLiteral("DB_metadata.sql.zst")));
     EXPECT_EQ(assinaturasAceitas(), 3);
 }
+
+// The registry is written in one transaction: when the schema date cannot
+// be written, the module rows written before it are rolled back, and the
+// command says the files are already on the server.
+TEST_P(Publicacao, RegistroQueFalhaNoMeioNaoGuardaNadaDaPublicacao) {
+    const QStringList diretorio{QStringLiteral("--diretorio"), QStringLiteral("Caixa=") + Sistemas};
+    ASSERT_EQ(publica(releasePasta(primeira()), diretorio), 0) << erros.toStdString();
+    const QStringList registroAntes = linhasRegistro();
+    executa(my, QStringLiteral("RENAME TABLE SIDB_VERSAOMETADATA TO SIDB_FORA"));
+    const int codigo = publica(releasePasta(segunda()));
+    executa(my, QStringLiteral("RENAME TABLE SIDB_FORA TO SIDB_VERSAOMETADATA"));
+    EXPECT_EQ(codigo, 1) << saida.toStdString();
+    EXPECT_TRUE(erros.contains(QStringLiteral("Os arquivos da publicação 2 já estão no servidor")))
+        << erros.toStdString();
+    EXPECT_EQ(linhasRegistro(), registroAntes);
+    EXPECT_EQ(indice().sequencia, 2);
+}
