@@ -128,10 +128,16 @@ QStringList ArquivosDaRelease(const QString& pasta) {
     if (!dir.exists())
         throw ErroPublicacao(QStringLiteral("Pasta da versão não encontrada: ") + pasta);
     const QStringList nomes = dir.entryList(QDir::Files, QDir::Name);
-    for (const QString& nome : nomes)
+    QSet<QString> vistos;
+    for (const QString& nome : nomes) {
         if (!NomePublicavel(nome))
             throw ErroPublicacao(QStringLiteral("Nome de arquivo que não pode ser publicado: ") +
                                  nome);
+        // Windows and the index's sections do not tell case apart.
+        if (vistos.contains(nome.toLower()))
+            throw ErroPublicacao(QStringLiteral("Dois arquivos com o mesmo nome: ") + nome);
+        vistos.insert(nome.toLower());
+    }
     if (nomes.isEmpty())
         throw ErroPublicacao(QStringLiteral("Pasta da versão vazia: ") + pasta);
     return nomes;

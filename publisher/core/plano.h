@@ -67,7 +67,8 @@ struct EntradaPlano {
 };
 
 // The files of a release folder: its regular files, by name; throws
-// ErroPublicacao on a name that cannot be published or an empty folder.
+// ErroPublicacao on a name that cannot be published, two names that differ
+// in case only, or an empty folder.
 QStringList ArquivosDaRelease(const QString& pasta);
 
 // Builds the publication: each changed file whole, signed, compressed, and

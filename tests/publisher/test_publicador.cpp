@@ -3,6 +3,7 @@
 #include "compressao.h"
 #include "ferramentas.h"
 #include "indice.h"
+#include "plano.h"
 #include "programa.h"
 #include "support/minisign.h"
 
@@ -257,4 +258,33 @@ TEST(LinhaDeComandoDaPublicacao, ErrosDeUsoESenhaDaChave) {
         EXPECT_FALSE(QDir(pasta.filePath(QStringLiteral("acervo"))).exists());
     }
     qunsetenv(VariavelSenha);
+}
+
+TEST(PastaDaRelease, SoArquivosComNomesPublicaveisEDistintos) {
+    struct Caso {
+        QStringList arquivos;
+        QString erro; // empty: accepted
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("Caixa.exe"), QStringLiteral("DB_metadata.sql")}, {}},
+        {{}, QStringLiteral("Pasta da versão vazia")},
+        {{QStringLiteral("Caixa.exe"), QStringLiteral("caixa.EXE")},
+         QStringLiteral("Dois arquivos com o mesmo nome")},
+        {{QStringLiteral("Caixa.exe"), QStringLiteral("Caixa.exe.zst")},
+         QStringLiteral("Nome de arquivo que não pode ser publicado: Caixa.exe.zst")},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir pasta;
+        for (const QString& nome : c.arquivos)
+            gravaArquivo(pasta.filePath(nome), "x");
+        QDir().mkdir(pasta.filePath(QStringLiteral("subpasta")));
+        try {
+            const QStringList lidos = ArquivosDaRelease(pasta.path());
+            EXPECT_TRUE(c.erro.isEmpty()) << c.erro.toStdString();
+            EXPECT_EQ(lidos, c.arquivos);
+        } catch (const ErroPublicacao& e) {
+            EXPECT_TRUE(!c.erro.isEmpty() && e.mensagem().startsWith(c.erro))
+                << e.mensagem().toStdString();
+        }
+    }
 }
