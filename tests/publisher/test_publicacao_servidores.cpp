@@ -9,6 +9,7 @@
 #include "publicacao.h"
 #include "support/minisign.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,7 +26,14 @@ using namespace tavik::teste;
 
 namespace {
 
-const QString PastaRemota = QStringLiteral("/www/arquivos/atualizacao/");
+// Each test publishes into a folder of its own beside the one the shops
+// read, so that other tests' files there stay.
+QString pastaRemotaDoTeste() {
+    const auto* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QStringLiteral("/www/arquivos/publicacao-%1-%2/")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QString::fromLatin1(teste->name()).section(QLatin1Char('/'), 0, 0));
+}
 const QString Sistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
 constexpr qint64 TamanhoModulo = 4 * 1024 * 1024;
 
@@ -64,7 +72,8 @@ protected:
         if (HasFatalFailure())
             return;
         const QString prefixo = QString::fromLatin1(GetParam());
-        casa = variavelDe(prefixo, "_HOME") + PastaRemota;
+        pastaRemota = pastaRemotaDoTeste();
+        casa = variavelDe(prefixo, "_HOME") + pastaRemota;
         QDir(casa).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(casa));
         // vsftpd writes as its own user.
@@ -86,8 +95,10 @@ protected:
     }
 
     void TearDown() override {
-        if (!casa.isEmpty())
+        if (!casa.isEmpty()) {
             chmod(QFile::encodeName(casa).constData(), 0755);
+            QDir(casa).removeRecursively();
+        }
         BuscaNosServidores::TearDown();
     }
 
@@ -105,7 +116,8 @@ protected:
             QStringLiteral("--conexao"),      pasta.filePath(QStringLiteral("conexao.ini")),
             QStringLiteral("--certificados"), variavel("TAVIK_FTP_CA"),
             QStringLiteral("--acervo"),       pasta.filePath(QStringLiteral("acervo")),
-            QStringLiteral("--registro"),     pasta.filePath(QStringLiteral("registro.ini"))};
+            QStringLiteral("--registro"),     pasta.filePath(QStringLiteral("registro.ini")),
+            QStringLiteral("--pasta-remota"), pastaRemota};
         saida.clear();
         erros.clear();
         QTextStream s(&saida), e(&erros);
@@ -170,6 +182,7 @@ protected:
     }
 
     QTemporaryDir pasta;
+    QString pastaRemota;
     QString casa;
     ParMinisign par;
     QString saida, erros;
