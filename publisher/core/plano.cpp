@@ -161,8 +161,9 @@ PlanoPublicacao Planeja(const EntradaPlano& entrada, Acervo& acervo, const Assin
         } else {
             a = planejaAlterado(nome, caminho, dados, anterior, entrada, acervo, assinador, plano);
         }
-        a.versao =
-            QString::fromStdString(pe::versaoDoArquivo(QFile::encodeName(caminho).toStdString()));
+        // The version of the bytes that are published, read from memory.
+        a.versao = QString::fromStdString(pe::versaoDoBuffer(
+            reinterpret_cast<const unsigned char*>(dados.constData()), size_t(dados.size())));
         plano.arquivos.push_back(a);
     }
     // What the old index listed and this folder does not hold stays as it was.
