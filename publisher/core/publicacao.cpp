@@ -178,6 +178,31 @@ void envia(PastaRemota& remota, const std::vector<Envio>& envios, qint64 sequenc
     }
 }
 
+// The release's files, then its index and the index's signature.
+void enviaComIndice(PastaRemota& remota, PlanoPublicacao& plano, const Assinador& assinador,
+                    QTextStream& saida) {
+    std::vector<Envio> envios = plano.envios;
+    const QByteArray indice = plano.novo.texto();
+    envios.push_back(
+        plano.prepara(NomeIndice + QStringLiteral(".minisig"),
+                      assinador.assina(indice, NomeIndice, plano.novo.data.toSecsSinceEpoch())));
+    envios.push_back(plano.prepara(NomeIndice, indice));
+    envia(remota, envios, plano.novo.sequencia, saida);
+}
+
+void gravaRegistro(Registro& registro, const std::vector<ModuloPublicado>& modulos,
+                   bool schemaMudou, qint64 sequencia, QTextStream& saida) {
+    try {
+        registro.grava(modulos, QDateTime::currentDateTime(), schemaMudou);
+    } catch (const ErroPublicacao& e) {
+        throw ErroPublicacao(e.mensagem() +
+                             QStringLiteral("\nOs arquivos da publicação %1 já estão no "
+                                            "servidor; o registro não foi alterado.")
+                                 .arg(sequencia));
+    }
+    saida << "Registro atualizado.\n";
+}
+
 void apagaObsoletos(PastaRemota& remota, const QStringList& obsoletos, QTextStream& saida) {
     for (const QString& nome : obsoletos) {
         try {
@@ -238,26 +263,11 @@ void Publica(const OpcoesPublicacao& op, QTextStream& saida) {
         return;
     }
 
-    std::vector<Envio> envios = plano.envios;
-    const QByteArray indice = plano.novo.texto();
-    envios.push_back(
-        plano.prepara(NomeIndice + QStringLiteral(".minisig"),
-                      assinador.assina(indice, NomeIndice, plano.novo.data.toSecsSinceEpoch())));
-    envios.push_back(plano.prepara(NomeIndice, indice));
-    envia(remota, envios, plano.novo.sequencia, saida);
+    enviaComIndice(remota, plano, assinador, saida);
     acervo.guardaIndice(plano.novo);
     saida << "Arquivos no lugar: publicação " << plano.novo.sequencia << "\n";
-    if (registro) {
-        try {
-            registro->grava(modulos, QDateTime::currentDateTime(), schemaMudou);
-        } catch (const ErroPublicacao& e) {
-            throw ErroPublicacao(e.mensagem() +
-                                 QStringLiteral("\nOs arquivos da publicação %1 já estão no "
-                                                "servidor; o registro não foi alterado.")
-                                     .arg(plano.novo.sequencia));
-        }
-        saida << "Registro atualizado.\n";
-    }
+    if (registro)
+        gravaRegistro(*registro, modulos, schemaMudou, plano.novo.sequencia, saida);
     apagaObsoletos(remota, plano.obsoletos, saida);
 }
 
