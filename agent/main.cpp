@@ -16,6 +16,7 @@ using namespace tavik;
 int main(int argc, char** argv) {
     plataforma::obedeceTermino();
     QApplication app(argc, argv);
+    ui::instalaTraducaoDoQt();
     const QString titulo = QStringLiteral("Tavik - Transferência de arquivo");
     const QStringList argumentos = QCoreApplication::arguments();
     const QString terminal = argumentos.size() > 1 ? argumentos.at(1) : QString();

@@ -1,5 +1,8 @@
-// Writes the seed corpus of the PE version reader's fuzz target: images from
-// the test fixture builder, well-formed and a few broken ones.
+// Writes the seed corpus of each fuzz target into a folder of its own name
+// under FOLDER: for the PE version reader, images from the test fixture
+// builder, well-formed and a few broken ones; for the INI, return file and
+// partial-download targets, small files and the texts written into them,
+// in each target's input form (parts joined by NUL bytes).
 //
 //     gera_corpus FOLDER
 
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,22 +31,22 @@ bool grava(const std::filesystem::path& pasta, const std::string& nome, const By
     return true;
 }
 
-} // namespace
+using Sementes = std::vector<std::pair<std::string, Bytes>>;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gera_corpus FOLDER\n");
-        return 2;
+Bytes juntas(std::initializer_list<std::string> partes) {
+    Bytes b;
+    bool primeira = true;
+    for (const std::string& p : partes) {
+        if (!primeira)
+            b.push_back(0);
+        primeira = false;
+        b.insert(b.end(), p.begin(), p.end());
     }
-    const std::filesystem::path pasta(argv[1]);
-    std::error_code erro;
-    std::filesystem::create_directories(pasta, erro);
-    if (erro) {
-        std::fprintf(stderr, "gera_corpus: %s: %s\n", argv[1], erro.message().c_str());
-        return 1;
-    }
+    return b;
+}
 
-    std::vector<std::pair<std::string, Bytes>> sementes;
+Sementes sementesPe() {
+    Sementes sementes;
     for (bool pe32mais : {false, true}) {
         const std::string tipo = pe32mais ? "pe32mais" : "pe32";
         OpcoesPe o;
@@ -78,11 +82,97 @@ int main(int argc, char** argv) {
     }
     const std::string texto = "[Geral]\r\nTerminal=CAIXA01\r\n";
     sementes.emplace_back("texto", Bytes(texto.begin(), texto.end()));
+    return sementes;
+}
 
-    for (const auto& [nome, dados] : sementes) {
-        if (!grava(pasta, nome, dados))
-            return 1;
+// The file, then section, key and value of one write.
+Sementes sementesIni() {
+    const std::string rico = "; Tranzel\r\n\r\n[SECAO]\r\n  pathpacotes =  C:\\Pacotes   \r\n"
+                             "pathretorno=C:\\Retorno\r\n; 1 grava o log\r\nsalvarlog = 1\r\n\r\n"
+                             "[Outra]\r\nnome=Jo\xe3o \x80\r\n";
+    return {
+        {"novo", juntas({"", "updatedownload", "status", "OK"})},
+        {"troca", juntas({rico, "secao", "PATHRETORNO", "D:\\Retorno"})},
+        {"chave_nova", juntas({rico, "Outra", "status", "ERROR"})},
+        {"secao_nova", juntas({rico, "SQL | DATABASE Firebird", "mensagem", "Falhou: x"})},
+        {"sem_fim_de_linha", juntas({"[A]\nx=1", "A", "y", "'2"})},
+        {"repetidas", juntas({"[S]\rk=1\rk=2\r[s]\rk=3\r", "s", "K", "\"a b\" ; c"})},
+        {"brancos", juntas({"[S]\r\nk=1\r\n", "S", "k", " x "})},
+        {"aspas", juntas({"[S]\r\nk=1\r\n", "S", "k", "'x'"})},
+        {"quebra", juntas({"", "S", "k", "x\n"})},
+        {"fora_do_codigo", juntas({"", "Se\xc3\xa7\xc3\xa3o", "k", "\xe4\xb8\xad"})},
+    };
+}
+
+// The earlier return file, then chave and outcome ('O', 'E' or other,
+// then the reason) of each entry.
+Sementes sementesRetorno() {
+    return {
+        {"novo", juntas({"", "Caixa", "O", "SQL | DATABASE Firebird",
+                         "EArquivo n\xc3\xa3o "
+                         "encontrado"})},
+        {"repetido", juntas({"[Caixa]\r\nstatus=ERROR\r\nmensagem=velha\r\n", "Caixa", "O"})},
+        {"sem_motivo",
+         juntas({"[Caixa]\r\nstatus=ERROR\r\nmensagem=velha\r\n[Outro]\r\nstatus=OK\r\n", "Caixa",
+                 "E"})},
+        {"motivo_com_aspas", juntas({"", "Caixa", "E'Permiss\xc3\xa3o negada'"})},
+        {"motivo_em_linhas", juntas({"", "Caixa", "Efalhou\r\n no meio \n"})},
+        {"trocadas", juntas({"[arquivo1]\r\nstatus=ERROR\r\n", "", "O", "a]b", "Ex", "] ", "E"})},
+        {"sem_fim_de_linha", juntas({"[Antigo]\nstatus=OK", "antigo", "Ey", "Novo", "O"})},
+    };
+}
+
+// 'W' and a description to write, or another byte and a file to read.
+Sementes sementesParcial() {
+    const std::string boa =
+        "host=ftp.tavik\norigem=/www/arquivos/atualizacao/Caixa.exe\ntamanho=3145728\n"
+        "data=1765000000\nconfirmado=1048576\n";
+    return {
+        {"grava", juntas({"Wftp.tavik", "/www/arquivos/atualizacao/Caixa.exe", "3145728",
+                          "1765000000", "1048576"})},
+        {"grava_quebra", juntas({"Wa\nb", "x\ntamanho=1", "1", "2", "0"})},
+        {"le", juntas({"R" + boa})},
+        {"le_repetida", juntas({"Rhost=h\norigem=/o\ntamanho=10\ndata=20\nhost=h\n"})},
+        {"le_crlf", juntas({"Rhost=h\r\norigem=/o\r\ntamanho=10\ndata=20\nconfirmado=5\n"})},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gera_corpus FOLDER\n");
+        return 2;
     }
-    std::printf("gera_corpus: %zu seeds in %s\n", sementes.size(), argv[1]);
+    const std::filesystem::path pasta(argv[1]);
+    std::error_code erro;
+    std::filesystem::create_directories(pasta, erro);
+    if (erro) {
+        std::fprintf(stderr, "gera_corpus: %s: %s\n", argv[1], erro.message().c_str());
+        return 1;
+    }
+
+    const std::pair<const char*, Sementes> alvos[] = {
+        {"leitorpe_fuzz", sementesPe()},
+        {"arquivoini_fuzz", sementesIni()},
+        {"retorno_fuzz", sementesRetorno()},
+        {"parcial_fuzz", sementesParcial()},
+    };
+    std::size_t total = 0;
+    for (const auto& [alvo, sementes] : alvos) {
+        const std::filesystem::path destino = pasta / alvo;
+        std::filesystem::create_directories(destino, erro);
+        if (erro) {
+            std::fprintf(stderr, "gera_corpus: %s: %s\n", destino.string().c_str(),
+                         erro.message().c_str());
+            return 1;
+        }
+        for (const auto& [nome, dados] : sementes) {
+            if (!grava(destino, nome, dados))
+                return 1;
+        }
+        total += sementes.size();
+    }
+    std::printf("gera_corpus: %zu seeds in %s\n", total, argv[1]);
     return 0;
 }

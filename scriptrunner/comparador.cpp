@@ -132,6 +132,11 @@ private:
                 apenasNoAlvo("Collation " + c.nome, "DROP COLLATION " + identificador(c.nome));
     }
 
+    // A blob's sub-type, character set or segment size is fixed once made:
+    // the server refuses to change a blob's type.
+    static constexpr const char* semMudancaDeBlob =
+        "; the server cannot change a blob's type; not changed";
+
     // ------------------------------------------------------------ domains
     static QByteArray definicaoDominio(const Dominio& d) {
         QByteArray t = "CREATE DOMAIN " + identificador(d.nome) + " AS " + d.tipo.texto();
@@ -169,7 +174,11 @@ private:
                 const QByteArray sql = "ALTER DOMAIN " + nome + " TYPE " + d.tipo.texto();
                 Tipo comColacaoDoAlvo = d.tipo;
                 comColacaoDoAlvo.colacao = a->tipo.colacao;
-                if (!mudancaSemPerda(a->tipo, comColacaoDoAlvo))
+                if (a->tipo.codigo == 261 && d.tipo.codigo == 261)
+                    comentario("Domain " + d.nome + ": " + a->tipo.texto() + " -> " +
+                                   d.tipo.texto() + semMudancaDeBlob,
+                               sql);
+                else if (!mudancaSemPerda(a->tipo, comColacaoDoAlvo))
                     comentario("Domain " + d.nome + ": " + a->tipo.texto() + " -> " +
                                    d.tipo.texto() + " could lose data; not changed",
                                sql);
@@ -402,6 +411,10 @@ private:
                     comentario(coluna + ": " + nomeDaColacao(ca->tipo.colacao) + " -> " +
                                    nomeDaColacao(c.tipo.colacao) +
                                    "; the server cannot change a column's collation; not changed",
+                               sql);
+                else if (ca->tipo.codigo == 261 && c.tipo.codigo == 261)
+                    comentario(coluna + ": " + ca->tipo.texto() + " -> " + c.tipo.texto() +
+                                   semMudancaDeBlob,
                                sql);
                 else if (!mudancaSemPerda(ca->tipo, c.tipo))
                     comentario(coluna + ": " + ca->tipo.texto() + " -> " + c.tipo.texto() +

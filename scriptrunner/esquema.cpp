@@ -261,6 +261,9 @@ QByteArray Tipo::texto() const {
         limites += ']';
     }
     QByteArray t = semCharset() + limites;
+    // The server's own default is left unsaid, as its extracts do.
+    if (codigo == 261 && segmento > 0 && segmento != segmentoPadrao)
+        t += " SEGMENT SIZE " + QByteArray::number(segmento);
     if (!charset.isEmpty())
         t += " CHARACTER SET " + identificador(charset);
     return t;

@@ -18,11 +18,13 @@ struct Tipo {
     int caracteres = 0; // CHAR/VARCHAR length in characters
     int escala = 0;
     int precisao = 0;
-    int segmento = 0;
+    int segmento = 0; // a blob's segment size (RDB$SEGMENT_LENGTH)
+    static constexpr int segmentoPadrao = 80;
     QByteArray charset;                   // name; empty for types without one
     QByteArray colacao;                   // empty when it is the character set's default
     QList<std::pair<int, int>> dimensoes; // lower and upper bound of each array dimension
-    // "VARCHAR(20) CHARACTER SET WIN1252", "NUMERIC(15,2)", "INTEGER [1:5]", …
+    // "VARCHAR(20) CHARACTER SET WIN1252", "NUMERIC(15,2)", "INTEGER [1:5]",
+    // "BLOB SUB_TYPE 0 SEGMENT SIZE 400", …
     QByteArray texto() const;
     QByteArray semCharset() const; // "VARCHAR(20)"
     bool operator==(const Tipo& o) const { return texto() == o.texto() && colacao == o.colacao; }

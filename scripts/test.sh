@@ -82,7 +82,7 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 bash scripts/sandbox/stop.sh || fail "sandbox stop"
 
 if [[ -f scripts/fuzz.sh ]]; then
-    section "Fuzzing (60 s)"
+    section "Fuzzing (60 s, shared by the targets)"
     bash scripts/fuzz.sh 60 || fail "fuzzing"
 else
     section "Fuzzing: scripts/fuzz.sh not present, skipped"

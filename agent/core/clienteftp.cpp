@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <chrono>
+#include <cstring>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -297,11 +298,24 @@ std::int64_t ClienteFtp::Mdtm(const QString& caminhoRemoto) {
 size_t ClienteFtp::grava(const char* dados, size_t total) {
     if (!destinoGet)
         return 0;
-    if (destinoGet->write(dados, qint64(total)) != qint64(total))
+    // The overlap asked for again is compared, never written.
+    const size_t conferidos = std::min(total, size_t(sobreposicaoGet.size() - conferidosGet));
+    if (conferidos > 0) {
+        if (std::memcmp(dados, sobreposicaoGet.constData() + conferidosGet, conferidos) != 0) {
+            divergiuGet = true;
+            return 0;
+        }
+        conferidosGet += qsizetype(conferidos);
+    }
+    const char* novos = dados + conferidos;
+    const qint64 tamanho = qint64(total - conferidos);
+    if (tamanho == 0)
+        return total;
+    if (destinoGet->write(novos, tamanho) != tamanho)
         return 0;
-    gravadosGet += std::int64_t(total);
+    gravadosGet += tamanho;
     if (aCadaBloco)
-        aCadaBloco(dados, qint64(total));
+        aCadaBloco(novos, tamanho);
     if (aCadaTrecho && !aCadaTrecho(gravadosGet))
         return 0;
     return total;
@@ -309,7 +323,8 @@ size_t ClienteFtp::grava(const char* dados, size_t total) {
 
 void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio,
                      const std::function<bool(std::int64_t)>& trecho,
-                     const std::function<void(const char*, qint64)>& aCadaBlocoRecebido) {
+                     const std::function<void(const char*, qint64)>& aCadaBlocoRecebido,
+                     const QByteArray& sobreposicao) {
     if (!curl)
         throw ErroFtp(QStringLiteral("Não conectado"), 0, false);
     const QByteArray endereco = url(caminhoRemoto);
@@ -318,13 +333,18 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, gravaNoArquivo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    // REST before RETR: the file continues where the local part ends.
-    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(inicio));
+    // REST before RETR: the file continues where the local part ends, or
+    // the overlap before it.
+    const std::int64_t pedido = inicio - sobreposicao.size();
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(pedido));
     destinoGet = &destino;
     gravadosGet = inicio;
     aCadaTrecho = trecho;
     aCadaBloco = aCadaBlocoRecebido;
-    inicioGet = inicio;
+    inicioGet = pedido;
+    sobreposicaoGet = sobreposicao;
+    conferidosGet = 0;
+    divergiuGet = false;
     BytesRecebidos = 0;
     modo = ModoTrabalho::Leitura;
     ultimoInformado = -1;
@@ -345,6 +365,7 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
         aCadaTrecho = nullptr;
         aCadaBloco = nullptr;
         inicioGet = 0;
+        sobreposicaoGet.clear();
     };
     try {
         executa(caminhoRemoto);
@@ -354,10 +375,14 @@ void ClienteFtp::Get(const QString& caminhoRemoto, QFileDevice& destino, std::in
         desfaz();
         if (eventos)
             eventos->FTPStatus(StatusFtp::Abortado, {});
+        if (divergiuGet)
+            throw ErroFtp(QStringLiteral("O arquivo no servidor não é o da parte já recebida: ") +
+                              caminhoRemoto,
+                          CURLE_WRITE_ERROR, false, false, false, true);
         throw;
     }
     desfaz();
-    const std::int64_t recebidos = inicio + BytesRecebidos;
+    const std::int64_t recebidos = pedido + BytesRecebidos;
     if (eventos) {
         if (recebidos != ultimoInformado)
             eventos->FTPWork(modo, recebidos);

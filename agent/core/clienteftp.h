@@ -97,16 +97,20 @@ public:
     // retomadaRecusada set. trecho, when given, runs after each block is
     // written with the local file's length so far; false stops the transfer.
     // recebidos, when given, sees every block that went into the file, in
-    // order.
+    // order. sobreposicao, when given, holds the bytes the local file has
+    // just before inicio: the server is asked for them again first, and
+    // when its bytes differ nothing is written and ErroFtp is thrown with
+    // outroConteudo set (the remote file is not the one the part came from).
     void Get(const QString& caminhoRemoto, QFileDevice& destino, std::int64_t inicio = 0,
              const std::function<bool(std::int64_t)>& trecho = {},
-             const std::function<void(const char*, qint64)>& recebidos = {});
+             const std::function<void(const char*, qint64)>& recebidos = {},
+             const QByteArray& sobreposicao = {});
     // A small file into memory, without the transfer events (the window
     // shows the file the entry is about, not this one). Stops once more than
     // limite bytes came: the answer is then longer than limite.
     QByteArray GetPequeno(const QString& caminhoRemoto, qint64 limite);
     // Bytes that came over the network in the last Get (a resumed one
-    // counts only what it fetched).
+    // counts only what it fetched, the compared overlap included).
     std::int64_t BytesRecebidos = 0;
     // Stores the local file on the server under the remote path.
     void Put(const QString& arquivoLocal, const QString& caminhoRemoto);
@@ -140,6 +144,9 @@ private:
     QIODevice* destinoGet = nullptr;
     std::int64_t gravadosGet = 0;
     std::int64_t inicioGet = 0;
+    QByteArray sobreposicaoGet;
+    qsizetype conferidosGet = 0;
+    bool divergiuGet = false;
     std::function<bool(std::int64_t)> aCadaTrecho;
     std::function<void(const char*, qint64)> aCadaBloco;
     char erro[256] = {};

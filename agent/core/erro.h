@@ -24,13 +24,15 @@ namespace tavik::agente {
 class ErroFtp : public ErroAgente {
 public:
     ErroFtp(const QString& mensagem, int codigo, bool semDados, bool retomadaRecusada = false,
-            bool semResposta = false)
+            bool semResposta = false, bool outroConteudo = false)
         : ErroAgente(mensagem), codigo(codigo), semDados(semDados),
-          retomadaRecusada(retomadaRecusada), semResposta(semResposta) {}
+          retomadaRecusada(retomadaRecusada), semResposta(semResposta),
+          outroConteudo(outroConteudo) {}
     int codigo;            // libcurl's result code
     bool semDados;         // the no-byte limit ran out
     bool retomadaRecusada; // the server refused to continue a file (REST)
     bool semResposta;      // the server did not answer the connection in time
+    bool outroConteudo;    // a resumed file's bytes before the resume point differ
 };
 
 } // namespace tavik::agente

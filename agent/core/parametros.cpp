@@ -21,6 +21,7 @@ ParametrosAgente leParametros(const QString& pastaExecutavel) {
     p.LimiteConexao = conexao > 0 ? conexao : LimiteConexaoPadrao;
     const QString seguranca = QStringLiteral("SEGURANCA");
     p.ChavePublica = ini.leTexto(seguranca, QStringLiteral("chavepublica"));
+    p.AssinaturaLegada = ini.leBooleano(seguranca, QStringLiteral("assinaturalegada"), false);
     p.Certificados = ini.leTexto(seguranca, QStringLiteral("certificados"));
     return p;
 }

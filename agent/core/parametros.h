@@ -28,6 +28,12 @@ struct ParametrosAgente {
     // (base64 lines of ".pub" files, separated by ","); when set, a download
     // takes its destination's place only with a valid signature.
     QString ChavePublica;
+    // "assinaturalegada": 1 also accepts minisign's legacy signatures ("Ed",
+    // over the file's bytes). Off by default: the form is chosen by two
+    // bytes of the signature file that nothing signs, so whoever can change
+    // a ".minisig" can turn a pre-hashed signature into a legacy one that
+    // holds for a 64-byte file (the genuine file's digest).
+    bool AssinaturaLegada = false;
     // "certificados": a PEM file of the authorities that FTP over TLS
     // trusts; empty: the system's.
     QString Certificados;

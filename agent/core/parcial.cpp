@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <iterator>
 
 namespace tavik::agente {
 
@@ -16,42 +17,63 @@ QString caminhoInfoParcial(const QString& destinoNativo) {
     return destinoNativo + QStringLiteral(".tranzel.info");
 }
 
+namespace {
+
+// The keys of a description; each stands in it once.
+constexpr const char* kChaves[] = {"host", "origem", "tamanho", "data", "confirmado"};
+constexpr int kNumChaves = int(std::size(kChaves));
+
+int indiceDaChave(const QByteArray& chave) {
+    for (int i = 0; i < kNumChaves; ++i)
+        if (chave == kChaves[i])
+            return i;
+    return -1;
+}
+
+// A text that the description holds on its line and gives back as it is.
+bool cabeNaLinha(const QString& texto) {
+    return !texto.contains(u'\n') && !texto.contains(u'\r') &&
+           QString::fromUtf8(texto.toUtf8()) == texto;
+}
+
+} // namespace
+
 std::optional<InfoParcial> leInfoParcial(const QString& caminhoNativo) {
     QFile arquivo(caminhoNativo);
     if (!arquivo.open(QIODevice::ReadOnly))
         return std::nullopt;
-    InfoParcial info;
-    int lidos = 0;
+    std::optional<QString> valores[kNumChaves];
     const QList<QByteArray> linhas = arquivo.readAll().split('\n');
     for (const QByteArray& linha : linhas) {
         const qsizetype igual = linha.indexOf('=');
-        if (igual < 0)
+        const int indice = igual < 0 ? -1 : indiceDaChave(linha.left(igual));
+        if (indice < 0)
             continue;
-        const QByteArray chave = linha.left(igual);
-        const QString valor = QString::fromUtf8(linha.mid(igual + 1));
-        bool ok = true;
-        if (chave == "host")
-            info.host = valor;
-        else if (chave == "origem")
-            info.origem = valor;
-        else if (chave == "tamanho")
-            info.tamanho = valor.toLongLong(&ok);
-        else if (chave == "data")
-            info.data = valor.toLongLong(&ok);
-        else if (chave == "confirmado")
-            info.confirmado = valor.toLongLong(&ok);
-        else
-            continue;
-        if (!ok)
+        // A key twice is not a description this agent wrote: neither value
+        // can be trusted, and it must not stand in for a missing key.
+        if (valores[indice])
             return std::nullopt;
-        ++lidos;
+        valores[indice] = QString::fromUtf8(linha.mid(igual + 1));
     }
-    if (lidos != 5)
+    for (const std::optional<QString>& valor : valores)
+        if (!valor)
+            return std::nullopt;
+    InfoParcial info;
+    info.host = *valores[0];
+    info.origem = *valores[1];
+    bool ok[3] = {};
+    info.tamanho = valores[2]->toLongLong(&ok[0]);
+    info.data = valores[3]->toLongLong(&ok[1]);
+    info.confirmado = valores[4]->toLongLong(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2])
         return std::nullopt;
     return info;
 }
 
 bool gravaInfoParcial(const QString& caminhoNativo, const InfoParcial& info) {
+    // A line break would end the value and start a line of its own.
+    if (!cabeNaLinha(info.host) || !cabeNaLinha(info.origem))
+        return false;
     QSaveFile arquivo(caminhoNativo);
     if (!arquivo.open(QIODevice::WriteOnly))
         return false;

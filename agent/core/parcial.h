@@ -35,10 +35,12 @@ struct InfoParcial {
     }
 };
 
-// The description, or nothing when it is missing or unreadable.
+// The description, or nothing when it is missing or unreadable: each of
+// its five keys must be there exactly once.
 std::optional<InfoParcial> leInfoParcial(const QString& caminhoNativo);
 // Written whole under another name and renamed into place: a reader finds
-// the old description or the new one.
+// the old description or the new one. False, and nothing written, when the
+// host or the remote path would not read back as it is (a line break).
 bool gravaInfoParcial(const QString& caminhoNativo, const InfoParcial& info);
 
 // Removes the temporary files that earlier versions of the agent left beside

@@ -1,6 +1,5 @@
 #include "retorno.h"
 
-#include "ansi.h"
 #include "caminhos.h"
 #include "erro.h"
 #include "ini/arquivoini.h"
@@ -79,14 +78,17 @@ QList<SecaoTrocada> GravaRetorno(const QString& caminhoNativo, const TabelaArqui
                              caminhoNativo);
         // The reason of a failure goes beside its status, in one line of
         // what the file can hold; readers that do not know the key skip it.
-        if (registro.status != QLatin1String("OK") && !registro.mensagem.isEmpty()) {
-            QString mensagem = deAnsi(paraAnsi(registro.mensagem));
-            mensagem.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            mensagem.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (!ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem))
-                throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
-                                 caminhoNativo);
-        }
+        // An entry without one must not keep the reason that an earlier run
+        // of the same package left in the file.
+        const QString mensagem = registro.status == QLatin1String("OK")
+                                     ? QString()
+                                     : ArquivoIni::valorLimpo(registro.mensagem);
+        const bool gravada = mensagem.isEmpty()
+                                 ? ini.apagaChave(secao, QStringLiteral("mensagem"))
+                                 : ini.escreveTexto(secao, QStringLiteral("mensagem"), mensagem);
+        if (!gravada)
+            throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo de retorno: ") +
+                             caminhoNativo);
     }
     {
         // The return file is what the updater waits for: on disk before it

@@ -29,9 +29,10 @@ QString SecaoRetorno(const QString& chave, int posicao,
 
 // Writes one key "status" per file entry, in the section named by its
 // chave (or SecaoRetorno's replacement), and beside the status of a failed
-// entry a key "mensagem" with its reason (on one line, in what Windows-1252
-// holds), merged into a return file of the
-// same name that an earlier package left there. The updater reads the file
+// entry a key "mensagem" with its reason (made into a value the file reads
+// back as written: ArquivoIni::valorLimpo), merged into a return file of the
+// same name that an earlier package left there; an entry without a reason
+// keeps no "mensagem" from that earlier file. The updater reads the file
 // as soon as it exists, so the new contents are made under another name in
 // the same folder, synced and renamed into place: the file appears whole or
 // not at all. With no file entries nothing is written. Answers the entries

@@ -14,6 +14,7 @@
 #include "texto.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -59,6 +60,7 @@ void Transferencia::aplicaParametros(const ParametrosAgente& parametros) {
     ExigeAssinatura = !parametros.ChavePublica.trimmed().isEmpty();
     ChavesInvalidas.clear();
     ChavesPublicas = LeChavesPublicas(parametros.ChavePublica, &ChavesInvalidas);
+    AceitaAssinaturaLegada = parametros.AssinaturaLegada;
     Certificados = parametros.Certificados;
 }
 
@@ -410,21 +412,27 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     // part already holds is read once here), so the check after the last
     // byte reads nothing again.
     std::optional<ResumoEmParalelo> resumo;
-    const auto leOQueJaVeio = [&] {
-        return dados.seek(0) &&
-               resumo->acrescentaDoArquivo(dados, inicio, [this] { processaEventos(); }) &&
-               dados.seek(inicio);
-    };
-    if (assinatura && assinatura->assinatura.preHash) {
+    if (assinatura && assinatura->assinatura.preHash)
         resumo.emplace();
-        if (inicio > 0 && !leOQueJaVeio()) {
-            const QString motivo = dados.errorString();
-            dados.close();
-            QFile::remove(caminhoDados);
-            QFile::remove(caminhoInfo);
-            throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo temporário em [") +
-                             pasta + QStringLiteral("]: ") + motivo);
-        }
+    const auto leOQueJaVeio = [&] {
+        return !resumo || (dados.seek(0) && resumo->acrescentaDoArquivo(
+                                                dados, inicio, [this] { processaEventos(); }));
+    };
+    QByteArray sobreposicao;
+    const auto leFinalDaParte = [&] {
+        const std::int64_t tamanho = std::min(SobreposicaoRetomada, inicio);
+        if (!dados.seek(inicio - tamanho))
+            return false;
+        sobreposicao = dados.read(tamanho);
+        return sobreposicao.size() == tamanho;
+    };
+    if (inicio > 0 && !(leOQueJaVeio() && leFinalDaParte() && dados.seek(inicio))) {
+        const QString motivo = dados.errorString();
+        dados.close();
+        QFile::remove(caminhoDados);
+        QFile::remove(caminhoInfo);
+        throw ErroAgente(QStringLiteral("Não foi possível ler o arquivo temporário em [") + pasta +
+                         QStringLiteral("]: ") + motivo);
     }
     const auto recebidos = [&resumo](const char* bloco, qint64 tamanho) {
         if (resumo)
@@ -432,27 +440,34 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     };
     std::int64_t confirmado = inicio;
     std::int64_t adiantado = inicio;
+    QElapsedTimer desdeConfirmacao;
+    desdeConfirmacao.start();
     const auto trecho = [&](std::int64_t gravados) {
         if (gravados - adiantado >= IntervaloAdiantamento) {
             plataforma::adiantaGravacao(dados, adiantado, gravados - adiantado);
             adiantado = gravados;
         }
-        if (!retomavel || gravados - confirmado < IntervaloConfirmacao)
+        if (!retomavel || (gravados - confirmado < IntervaloConfirmacao &&
+                           desdeConfirmacao.elapsed() < IntervaloConfirmacaoMs))
             return true;
         if (!plataforma::gravaNoDisco(dados))
             return false;
         confirmado = gravados;
         anota(confirmado);
+        desdeConfirmacao.restart();
         return true;
     };
 
     try {
         try {
-            FTP.Get(arquivo.origem, dados, inicio, trecho, recebidos);
+            FTP.Get(arquivo.origem, dados, inicio, trecho, recebidos, sobreposicao);
         } catch (const ErroFtp& e) {
-            if (!e.retomadaRecusada || inicio == 0)
+            if (!(e.retomadaRecusada || e.outroConteudo) || inicio == 0)
                 throw;
-            Log(QStringLiteral("O servidor não retoma downloads; recomeçando: ") + arquivo.nome);
+            Log((e.outroConteudo
+                     ? QStringLiteral("O arquivo no servidor mudou; recomeçando: ")
+                     : QStringLiteral("O servidor não retoma downloads; recomeçando: ")) +
+                arquivo.nome);
             inicio = confirmado = 0;
             anota(0);
             if (!dados.resize(0) || !dados.seek(0))
@@ -532,6 +547,12 @@ void Transferencia::baixa(const RegistroArquivo& arquivo) {
     if (!trocado)
         throw ErroAgente(QStringLiteral("Não foi possível gravar o arquivo [") + arquivo.destino +
                          QStringLiteral("]: ") + erro);
+    // The file is in place: a folder that could not be synced after it is
+    // worth a warning, not an "ERROR" that would leave the rest undone.
+    if (!erro.isEmpty())
+        Log(QStringLiteral(
+                "Aviso: arquivo gravado, mas a pasta não foi sincronizada com o disco [") +
+            arquivo.destino + QStringLiteral("]: ") + erro);
     QFile::remove(caminhoInfo);
     if (!caminhoBackup.isEmpty())
         removeBackupsExcedentes(pastaNativa, nomeArquivo);
@@ -552,6 +573,11 @@ Transferencia::AssinaturaConferida Transferencia::buscaAssinatura(const Registro
         texto.size() <= TamanhoMaximo ? LeAssinatura(texto) : std::nullopt;
     if (!lida)
         throw ErroAgente(QStringLiteral("Assinatura inválida: ") + arquivo.nome);
+    // The form is named by the file's first two bytes, which no signature
+    // covers: a legacy "Ed" put where the vendor wrote "ED" makes the
+    // signature hold for the 64 bytes of the genuine file's digest.
+    if (!lida->preHash && !AceitaAssinaturaLegada)
+        throw ErroAgente(QStringLiteral("Assinatura em formato antigo recusada: ") + arquivo.nome);
     AssinaturaConferida conferida{*lida, {}};
     switch (
         ConfereAssinatura(*lida, ChavesPublicas, nomeRemoto(arquivo.origem), &conferida.chave)) {

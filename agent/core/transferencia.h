@@ -23,9 +23,16 @@ enum class EtapaDownload { TemporarioCompleto, BackupFeito, AntesDaTroca, Depois
 // the next run to resume; smaller ones simply start over.
 inline constexpr std::int64_t TamanhoMinimoRetomada = 1024 * 1024;
 // While a resumable download runs, what has arrived is synced to disk and
-// noted as safe at every such step, so that even after a power cut the next
-// run resumes from a known-good point.
+// noted as safe at every such step, or once this long has passed since the
+// last note (whichever comes first), so that a power cut or a kill costs the
+// next run a few seconds of transfer, not the whole file.
 inline constexpr std::int64_t IntervaloConfirmacao = 64 * 1024 * 1024;
+inline constexpr std::int64_t IntervaloConfirmacaoMs = 2000;
+// A resume first asks for this many bytes before the resume point again and
+// compares them with the part's: a file rebuilt with the same size and time
+// differs there, and the download starts over instead of resuming into a mix
+// of two builds.
+inline constexpr std::int64_t SobreposicaoRetomada = 4096;
 // Every such step of a download is handed to the disk at once, so that it is
 // written while the rest arrives rather than all at the final sync.
 inline constexpr std::int64_t IntervaloAdiantamento = 4 * 1024 * 1024;
@@ -52,6 +59,8 @@ public:
     // when one of these keys signed it ("<origem>.minisig" on the server).
     bool ExigeAssinatura = false;
     std::vector<ChavePublica> ChavesPublicas;
+    // Whether minisign's legacy form is accepted too (see ParametrosAgente).
+    bool AceitaAssinaturaLegada = false;
     // Settings that name no key; the run logs them.
     QStringList ChavesInvalidas;
     // The authorities that a package's FTP over TLS trusts (a PEM file, in

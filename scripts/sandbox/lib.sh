@@ -119,3 +119,38 @@ sb_tail() {
         tail -n 25 "$f" >&2
     done
 }
+
+# A private Firebird server root in ROOT for a server on 127.0.0.1:PORT:
+# the packaged files are linked in, the settings and the user database are
+# its own, and SYSDBA's password is $TAVIK_FB_PASSWORD. intl/ must be a
+# real folder, or the server does not find the WIN1252 character set.
+sb_fb_root() {
+    local root=$1 port=$2 f
+    mkdir -p "$root/intl"
+    for f in "$FB_HOME"/*; do
+        case ${f##*/} in
+            firebird.conf | databases.conf | intl) ;;
+            *) ln -s "$f" "$root/${f##*/}" ;;
+        esac
+    done
+    cp "$FB_HOME/intl/libfbintl.so" "$root/intl/"
+    cp "$FB_ETC/fbintl.conf" "$root/intl/"
+    cp "$FB_SECURITY_DB" "$root/security3.fdb"
+    cat >"$root/firebird.conf" <<CONF
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $port
+SecurityDatabase = $root/security3.fdb
+UdfAccess = None
+CONF
+    cat >"$root/databases.conf" <<CONF
+security.db = $root/security3.fdb
+{
+	RemoteAccess = false
+}
+CONF
+    # The package sets a random SYSDBA password; set ours in the copy, in
+    # embedded mode, before any server has it open.
+    echo "CREATE OR ALTER USER SYSDBA PASSWORD '$(sb_sql_fb "$TAVIK_FB_PASSWORD")'; COMMIT;" |
+        FIREBIRD=$root isql-fb -q -b -user SYSDBA "$root/security3.fdb" ||
+        sb_die "could not set the SYSDBA password"
+}

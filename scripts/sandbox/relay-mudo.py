@@ -4,7 +4,10 @@ middle of its work: it passes connections through to a real server until it
 gets SIGUSR1; from then on it passes nothing either way and answers nothing,
 while every connection stays open.
 
-Usage: relay-mudo.py SERVER_HOST SERVER_PORT
+Usage: relay-mudo.py SERVER_HOST SERVER_PORT [N]
+With N, it falls silent by itself once N connections have been passed
+through, from the next one on (a server that answers a first contact and
+then no more).
 Prints "PORT <n>" once it listens on 127.0.0.1.
 """
 import signal
@@ -13,6 +16,7 @@ import sys
 import threading
 
 alvo_host, alvo_porta = sys.argv[1], int(sys.argv[2])
+passar = int(sys.argv[3]) if len(sys.argv) > 3 else None
 mudo = threading.Event()
 signal.signal(signal.SIGUSR1, lambda *_: mudo.set())
 abertos = []  # kept referenced, so that nothing closes them
@@ -43,6 +47,10 @@ escuta.listen(8)
 print("PORT %d" % escuta.getsockname()[1], flush=True)
 while True:
     cliente, _ = escuta.accept()
+    if passar is not None:
+        if passar == 0:
+            mudo.set()
+        passar -= 1
     if mudo.is_set():
         abertos.append(cliente)
         continue

@@ -48,7 +48,7 @@ if [[ -d $TAVIK_SANDBOX && ! -f $SB_MARKER ]] &&
     sb_die "$TAVIK_SANDBOX is not empty and was not made by this script; not wiping it"
 fi
 rm -rf -- "$TAVIK_SANDBOX"
-mkdir -p "$SB_RUN" "$SB_FB_ROOT/intl" "$SB_FB_DATA" "$SB_MY"
+mkdir -p "$SB_RUN" "$SB_FB_DATA" "$SB_MY"
 echo "Throwaway test sandbox: scripts/sandbox/start.sh wipes this folder." >"$SB_MARKER"
 
 # Whatever fails from here on, leave no half-started server behind.
@@ -81,37 +81,8 @@ wait_for() {
 }
 
 # ---------------------------------------------------------------- Firebird
-# A private server root: the packaged files are linked in, the settings and
-# the user database are our own. intl/ must be a real folder, or the server
-# does not find the WIN1252 character set.
 sb_log "Firebird: preparing $SB_FB_ROOT"
-for f in "$FB_HOME"/*; do
-    case ${f##*/} in
-        firebird.conf | databases.conf | intl) ;;
-        *) ln -s "$f" "$SB_FB_ROOT/${f##*/}" ;;
-    esac
-done
-cp "$FB_HOME/intl/libfbintl.so" "$SB_FB_ROOT/intl/"
-cp "$FB_ETC/fbintl.conf" "$SB_FB_ROOT/intl/"
-cp "$FB_SECURITY_DB" "$SB_FB_ROOT/security3.fdb"
-cat >"$SB_FB_ROOT/firebird.conf" <<EOF
-RemoteBindAddress = 127.0.0.1
-RemoteServicePort = $TAVIK_FB_PORT
-SecurityDatabase = $SB_FB_ROOT/security3.fdb
-UdfAccess = None
-EOF
-cat >"$SB_FB_ROOT/databases.conf" <<EOF
-security.db = $SB_FB_ROOT/security3.fdb
-{
-	RemoteAccess = false
-}
-EOF
-
-# The package sets a random SYSDBA password; set ours in the copy, in
-# embedded mode, before any server has it open.
-echo "CREATE OR ALTER USER SYSDBA PASSWORD '$(sb_sql_fb "$TAVIK_FB_PASSWORD")'; COMMIT;" |
-    FIREBIRD=$SB_FB_ROOT isql-fb -q -b -user SYSDBA "$SB_FB_ROOT/security3.fdb" ||
-    sb_die "could not set the SYSDBA password"
+sb_fb_root "$SB_FB_ROOT" "$TAVIK_FB_PORT"
 
 fb_out=$SB_FB/firebird.out
 sb_log "Firebird: starting on 127.0.0.1:$TAVIK_FB_PORT"

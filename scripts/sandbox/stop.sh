@@ -12,6 +12,8 @@ status=0
 if [[ -f $TAVIK_REPO/scripts/sandbox/ftp.sh ]]; then
     bash "$TAVIK_REPO/scripts/sandbox/ftp.sh" stop || status=1
 fi
+# The server on the default port that a test may have left behind.
+bash "$TAVIK_REPO/scripts/sandbox/firebird-padrao.sh" stop || status=1
 
 stop_firebird() {
     local pidfile=$SB_RUN/firebird.pid pid

@@ -1,15 +1,19 @@
 #include "banco/conexao.h"
 
 #include "banco/erro.h"
+#include "banco/vigia.h"
 
 #include "estado.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -71,22 +75,96 @@ void Conexao::conecta() {
     // A routine that swallowed the timeout and a statement that connects
     // again right after it would make the operator wait twice.
     if (tempoEsgotado.isValid() && tempoEsgotado.elapsed() < qint64(ConfTempoConexao) * 1000 &&
-        servidorSilencioso == servidor())
+        servidorSilencioso == alvo())
         throw ErroBanco(motivoSilencio);
     tempoEsgotado.invalidate();
     try {
         sondaServidor();
+        abreComLimite();
     } catch (const ErroBanco& erro) {
+        if (erro.mensagem() != mensagemTempoEsgotado())
+            throw;
         tempoEsgotado.start();
-        servidorSilencioso = servidor();
+        servidorSilencioso = alvo();
         motivoSilencio = erro.mensagem();
         throw;
     }
-    if (!banco.open()) {
+    if (falaMySql(provedorAtual))
+        limitaEsperaPorBloqueio();
+}
+
+QString Conexao::alvo() const {
+    return servidor() + QLatin1Char('|') + database;
+}
+
+namespace {
+
+// Runs `trabalho` on a thread of its own and waits for it up to `limite`
+// ms while the window keeps painting; false when it had not ended by then
+// (it then ends on its own, with whatever it shares).
+bool esperaComLimite(std::function<void()> trabalho, qint64 limite) {
+    auto terminou = std::make_shared<std::atomic<bool>>(false);
+    std::thread([terminou, trabalho = std::move(trabalho)] {
+        trabalho();
+        *terminou = true;
+    }).detach();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!*terminou && relogio.elapsed() < limite) {
+        // A server that answers does so in a moment: only a slow one lets
+        // the window's own events run in the middle of the caller's work.
+        if (relogio.elapsed() > 1000 && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(relogio.elapsed() > 1000 ? 20 : 2));
+    }
+    return *terminou;
+}
+
+} // namespace
+
+void Conexao::abreComLimite() {
+    // The server just answered the probe, but it may fall silent right now:
+    // the connection is opened on another thread, bounded. Whichever side
+    // comes second, the opening or the wait, owns what is left: an opening
+    // left behind closes its connection and takes its name away itself.
+    struct Abertura {
+        QSqlDatabase banco;
+        std::atomic<bool> ok{false};
+        std::atomic<bool> fim{false};
+    };
+    auto abertura = std::make_shared<Abertura>();
+    abertura->banco = banco;
+    const QString nome = nomeConexao;
+    esperaComLimite(
+        [abertura, nome] {
+            abertura->ok = abertura->banco.open();
+            if (!abertura->fim.exchange(true))
+                return;
+            abertura->banco.close();
+            abertura->banco = QSqlDatabase();
+            if (QCoreApplication::instance())
+                QSqlDatabase::removeDatabase(nome);
+        },
+        qint64(ConfTempoConexao) * 1000);
+    if (!abertura->fim.exchange(true)) {
+        // The driver is still the opening's: this connection goes on under
+        // a name of its own.
+        banco = QSqlDatabase();
+        nomeConexao += QLatin1Char('+');
+        recriaBanco();
+        throw ErroBanco(mensagemTempoEsgotado());
+    }
+    if (!abertura->ok) {
         const QString texto = banco.lastError().text();
         banco.close();
         throw ErroBanco(explicaRecusa(texto), texto);
     }
+}
+
+void Conexao::limitaEsperaPorBloqueio() {
+    QSqlQuery sql(banco);
+    sql.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1")
+                 .arg(std::max(1, ConfTempoLeitura - 1)));
 }
 
 QString Conexao::explicaRecusa(const QString& textoDriver) const {
@@ -124,49 +202,38 @@ void Conexao::sondaServidor() {
     // the program (and its window) for minutes: the first contact is made
     // by a connection of its own on another thread, bounded, while the
     // window keeps painting. Only a server that answered gets the real one.
-    struct Sonda {
-        std::atomic<bool> terminou{false};
-        QString erro;
-    };
-    auto sonda = std::make_shared<Sonda>();
+    auto erro = std::make_shared<QString>();
     static std::atomic<int> sondas{0};
     const QString driver = banco.driverName();
     const QString nome = nomeConexao + QStringLiteral("-sonda%1").arg(++sondas);
     const QString h = host, d = database, u = usuario, s = senha, opcoes = banco.connectOptions();
     const int p = porta > 0 ? porta : -1;
-    std::thread([sonda, driver, nome, h, d, u, s, opcoes, p] {
-        auto* b = new QSqlDatabase(QSqlDatabase::addDatabase(driver, nome));
-        b->setHostName(h);
-        b->setDatabaseName(d);
-        b->setUserName(u);
-        b->setPassword(s);
-        b->setPort(p);
-        b->setConnectOptions(opcoes);
-        if (!b->open())
-            sonda->erro = b->lastError().text();
-        b->close();
-        sonda->terminou = true;
-        // A probe still waiting when the program ends must not touch the
-        // list of connections the program has already taken down.
-        if (!QCoreApplication::instance())
-            return;
-        delete b;
-        QSqlDatabase::removeDatabase(nome);
-    }).detach();
-
     QElapsedTimer relogio;
     relogio.start();
     const qint64 limite = qint64(ConfTempoConexao) * 1000;
-    while (!sonda->terminou && relogio.elapsed() < limite) {
-        // A server that answers does so in a moment: only a slow one lets
-        // the window's own events run in the middle of the caller's work.
-        if (relogio.elapsed() > 1000 && QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(relogio.elapsed() > 1000 ? 20 : 2));
-    }
+    const bool terminou = esperaComLimite(
+        [erro, driver, nome, h, d, u, s, opcoes, p] {
+            auto* b = new QSqlDatabase(QSqlDatabase::addDatabase(driver, nome));
+            b->setHostName(h);
+            b->setDatabaseName(d);
+            b->setUserName(u);
+            b->setPassword(s);
+            b->setPort(p);
+            b->setConnectOptions(opcoes);
+            if (!b->open())
+                *erro = b->lastError().text();
+            b->close();
+            // A probe still waiting when the program ends must not touch the
+            // list of connections the program has already taken down.
+            if (!QCoreApplication::instance())
+                return;
+            delete b;
+            QSqlDatabase::removeDatabase(nome);
+        },
+        limite);
     // A driver that gave up on its own at the limit is a server that did
     // not answer as well.
-    if (!sonda->terminou || (!sonda->erro.isEmpty() && relogio.elapsed() >= limite - 1000))
+    if (!terminou || (!erro->isEmpty() && relogio.elapsed() >= limite - 1000))
         throw ErroBanco(mensagemTempoEsgotado());
 }
 
@@ -177,7 +244,7 @@ QString Conexao::mensagemTempoEsgotado() const {
 void Conexao::semResposta(int segundos) {
     desconecta();
     tempoEsgotado.start();
-    servidorSilencioso = servidor();
+    servidorSilencioso = alvo();
     motivoSilencio = mensagemSemResposta(segundos);
 }
 
@@ -187,9 +254,19 @@ QString Conexao::mensagemSemResposta(int segundos) const {
         .arg(segundos);
 }
 
+QString Conexao::mensagemNaoConcluido(int segundos) const {
+    return QStringLiteral("O servidor %1 não concluiu o comando em %2 segundos.")
+        .arg(servidor())
+        .arg(segundos);
+}
+
 void Conexao::desconecta() {
-    if (banco.isOpen())
-        banco.close();
+    if (!banco.isOpen())
+        return;
+    // Closing talks to the server too (Firebird ends the transaction and
+    // detaches), within the read limit.
+    VigiaLeitura vigia(banco, ConfTempoLeitura);
+    banco.close();
 }
 
 bool Conexao::conectado() const {

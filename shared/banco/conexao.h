@@ -48,6 +48,9 @@ public:
     QString explicaRecusa(const QString& textoDriver) const;
     // "O servidor … não respondeu em N segundos."
     QString mensagemSemResposta(int segundos) const;
+    // The server answered but did not finish the statement within the
+    // limit (a lock held by another connection, a long statement).
+    QString mensagemNaoConcluido(int segundos) const;
     // The server left a statement unanswered for `segundos`: the
     // connection is closed, and connecting to the same server again within
     // the connection limit fails at once with the same message.
@@ -58,8 +61,15 @@ private:
     // installation's connection limit.
     void sondaServidor();
     QString mensagemTempoEsgotado() const;
-    // When the last connection gave up on a silent server, which one, and
-    // what was said.
+    // Raises ErroBanco when the server does not answer within the read limit.
+    void abreComLimite();
+    // MySQL's own wait for a row lock ends before the read limit, as a lock
+    // error, and not as a server that says nothing.
+    void limitaEsperaPorBloqueio();
+    // The server and database as the memo of a silent one knows them.
+    QString alvo() const;
+    // When the last connection gave up on a silent server, which one (and
+    // database), and what was said.
     QElapsedTimer tempoEsgotado;
     QString servidorSilencioso;
     QString motivoSilencio;

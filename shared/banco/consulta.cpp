@@ -12,7 +12,9 @@ namespace tavik {
 
 Consulta::Consulta(Conexao& c) : conexao(c) {}
 
-Consulta::~Consulta() = default;
+Consulta::~Consulta() {
+    encerraQuery();
+}
 
 void Consulta::defineTexto(const QString& novo) {
     fecha();
@@ -26,16 +28,20 @@ void Consulta::defineParametro(const QString& nome, const QVariant& valor) {
 
 template <typename Passo> void Consulta::comLimite(Passo passo) {
     VigiaLeitura vigia(conexao.garanteConexao(), ConfTempoLeitura);
-    bool semResposta = false;
+    VigiaLeitura::Desfecho desfecho = VigiaLeitura::Desfecho::NoPrazo;
     try {
         passo();
-        semResposta = vigia.encerra();
-    } catch (const ErroBanco&) {
-        semResposta = vigia.esgotado();
-        if (!semResposta)
+        desfecho = vigia.encerra();
+    } catch (const ErroBanco& erro) {
+        desfecho = vigia.encerraAposFalha();
+        // The server answered: busy, or waiting on a lock another
+        // connection holds. The connection stays good for the next one.
+        if (desfecho == VigiaLeitura::Desfecho::Interrompido)
+            throw ErroBanco(conexao.mensagemNaoConcluido(ConfTempoLeitura), erro.mensagem());
+        if (desfecho != VigiaLeitura::Desfecho::SemResposta)
             throw;
     }
-    if (semResposta) {
+    if (desfecho == VigiaLeitura::Desfecho::SemResposta) {
         // A later statement connects again (when the connection is
         // implicit) instead of failing on a closed one.
         fecha();
@@ -98,7 +104,7 @@ bool Consulta::encerraQuery() {
     VigiaLeitura vigia(conexao.atual(), ConfTempoLeitura);
     query->finish();
     query.reset();
-    if (!vigia.encerra())
+    if (vigia.encerra() != VigiaLeitura::Desfecho::SemResposta)
         return false;
     conexao.semResposta(ConfTempoLeitura);
     return true;

@@ -131,13 +131,15 @@ qsizetype primeiraChave(const Arquivo& a, qsizetype cabecalho, QStringView chave
     return -1;
 }
 
+bool entreAspas(QStringView valor) {
+    if (valor.size() < 2)
+        return false;
+    const QChar q = valor.front();
+    return (q == u'"' || q == u'\'') && valor.back() == q;
+}
+
 QString tiraAspas(const QString& valor) {
-    if (valor.size() >= 2) {
-        const QChar q = valor.front();
-        if ((q == u'"' || q == u'\'') && valor.back() == q)
-            return valor.mid(1, valor.size() - 2);
-    }
-    return valor;
+    return entreAspas(valor) ? valor.mid(1, valor.size() - 2) : valor;
 }
 
 bool temQuebra(const QString& s) {
@@ -315,12 +317,31 @@ bool ArquivoIni::secaoGravavel(const QString& secao) {
     return !nome.isEmpty() && !temQuebra(nome) && !nome.contains(u']') && cabeEmAnsi(nome);
 }
 
+bool ArquivoIni::valorGravavel(const QString& valor) {
+    return !temQuebra(valor) && aparaBrancos(valor).size() == valor.size() && !entreAspas(valor) &&
+           cabeEmAnsi(valor);
+}
+
+QString ArquivoIni::comoLido(const QString& valor) {
+    return tiraAspas(aparaBrancos(valor).toString());
+}
+
+QString ArquivoIni::valorLimpo(const QString& texto) {
+    QString valor = deAnsi(paraAnsi(texto));
+    valor.replace(u'\r', u' ');
+    valor.replace(u'\n', u' ');
+    QStringView resto = aparaBrancos(valor);
+    while (entreAspas(resto))
+        resto = aparaBrancos(resto.mid(1, resto.size() - 2));
+    return resto.toString();
+}
+
 bool ArquivoIni::escreveTexto(const QString& secao, const QString& chave, const QString& valor) {
     const QString nomeSecao = aparaBrancos(secao).toString();
     const QString nomeChave = aparaBrancos(chave).toString();
     if (!secaoGravavel(nomeSecao) || nomeChave.isEmpty() || temQuebra(nomeChave) ||
-        temQuebra(valor) || nomeChave.contains(u'=') || nomeChave.front() == u';' ||
-        nomeChave.front() == u'[' || !cabeEmAnsi(nomeChave) || !cabeEmAnsi(valor))
+        nomeChave.contains(u'=') || nomeChave.front() == u';' || nomeChave.front() == u'[' ||
+        !cabeEmAnsi(nomeChave) || !valorGravavel(valor))
         return false;
 
     QString conteudo;

@@ -77,13 +77,32 @@ public:
     //   the section.
     // - A new section goes at the end of the file: "[secao]" and "chave=valor",
     //   each followed by the line ending.
-    // The value is written as given. Returns false when the section or key name is
-    // empty or cannot be read back as written (a line break anywhere; a ']' in the
-    // section name; a '=' in the key name, or a key name that starts with ';' or
-    // '['), when the value holds a line break, when a name or the value holds a
-    // character that Windows-1252 cannot hold (it would be written as '?'), or when
-    // the file cannot be read or written.
+    // The value is written as given, and only when it reads back as given.
+    // Returns false when the section or key name is empty or cannot be read back
+    // as written (a line break anywhere; a ']' in the section name; a '=' in the
+    // key name, or a key name that starts with ';' or '['), when the value cannot
+    // be read back as written (see valorGravavel), when a name holds a character
+    // that Windows-1252 cannot hold (it would be written as '?'), or when the file
+    // cannot be read or written. Nothing is written then.
     bool escreveTexto(const QString& secao, const QString& chave, const QString& valor);
+
+    // Whether escreveTexto accepts the text as a value, that is whether it reads
+    // back exactly as given: not with a line break (it would end the line), a
+    // blank at either end (values are read trimmed), a pair of quotes around the
+    // whole ("x" and 'x' read as x), or a character that Windows-1252 cannot hold
+    // (it would be written as '?').
+    static bool valorGravavel(const QString& valor);
+
+    // What the reader gives back for a value written as it is: without the
+    // blanks at either end and without a pair of quotes around the whole.
+    static QString comoLido(const QString& valor);
+
+    // A text of the program's own (a reason, a message) made into a value that
+    // valorGravavel accepts, keeping as much of it as the file can hold: '?' for
+    // what Windows-1252 cannot hold, a blank for each line break, no blanks at
+    // either end, and no pair of quotes around the whole (the reader would drop
+    // it anyway).
+    static QString valorLimpo(const QString& texto);
 
     // Whether escreveTexto accepts the text as a section name: not empty once
     // trimmed, no ']', no line break, nothing outside Windows-1252. (Like any

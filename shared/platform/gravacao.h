@@ -43,7 +43,10 @@ bool gravaPastaNoDisco(const QString& pastaNativa, QString* erro = nullptr);
 // A backup that cannot be made does not stop the replacement (*semBackup is
 // set then). False, with the reason in *erro, when the new file could not be
 // put in place; the old file is then back at `destino`, or, when even that
-// move failed, *erro says where the old and the new file were left.
+// move failed, *erro says where the old and the new file were left. True
+// when the new file is at `destino`; *erro then holds a warning when the
+// folder could not be synced after the rename (the new name may not survive
+// a power cut, but undoing the replacement would not make that better).
 bool substituiArquivo(const QString& novo, const QString& destino, const QString& backup,
                       QString* erro = nullptr, bool* semBackup = nullptr,
                       const std::function<void(EtapaTroca)>& aCadaEtapa = {});
@@ -54,5 +57,11 @@ bool substituiArquivo(const QString& novo, const QString& destino, const QString
 // case), so that a downloaded program can be started. Windows keeps its
 // attributes through the replacement, so there it does nothing.
 void defineModoDoNovo(const QString& novo, const QString& destino);
+
+#ifndef _WIN32
+// Tests make every folder sync fail with this error number (errno); 0 gives
+// the real syncs back.
+void defineFalhaDePastaParaTeste(int codigoErro);
+#endif
 
 } // namespace tavik::plataforma

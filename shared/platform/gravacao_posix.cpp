@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 namespace tavik::plataforma {
 
 namespace {
+
+std::atomic<int> falhaDePastaParaTeste{0};
 
 QString textoErro(int codigo) {
     return QString::fromLocal8Bit(std::strerror(codigo));
@@ -104,7 +107,13 @@ void adiantaGravacao(QFileDevice& arquivo, std::int64_t inicio, std::int64_t tam
 #endif
 }
 
+void defineFalhaDePastaParaTeste(int codigoErro) {
+    falhaDePastaParaTeste = codigoErro;
+}
+
 bool gravaPastaNoDisco(const QString& pastaNativa, QString* erro) {
+    if (const int codigo = falhaDePastaParaTeste.load())
+        return falha(erro, textoErro(codigo));
     const int fd = ::open(nomeNativo(pastaNativa).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return falha(erro, textoErro(errno));
@@ -144,7 +153,12 @@ bool substituiArquivo(const QString& novo, const QString& destino, const QString
         return falha(erro, textoErro(errno));
     if (aCadaEtapa)
         aCadaEtapa(EtapaTroca::DepoisDaTroca);
-    return gravaPastaNoDisco(QFileInfo(destino).absolutePath(), erro);
+    // The new file is in place whatever the folder sync says: its failure is
+    // a warning for the caller, not a failed replacement.
+    QString aviso;
+    if (!gravaPastaNoDisco(QFileInfo(destino).absolutePath(), &aviso) && erro)
+        *erro = aviso;
+    return true;
 }
 
 void defineModoDoNovo(const QString& novo, const QString& destino) {

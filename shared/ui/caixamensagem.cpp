@@ -3,8 +3,8 @@
 #include "dialogos.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -49,6 +49,19 @@ int mostraCaixa(dialogos::Tipo tipo, const QString& texto, const QString& detalh
 
 void instalaCaixasDeMensagem() {
     dialogos::defineApresentador(mostraCaixa);
+}
+
+bool instalaTraducaoDoQt() {
+    auto* traducao = new QTranslator(QCoreApplication::instance());
+    const QStringList pastas = {
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& pasta : pastas) {
+        if (traducao->load(QStringLiteral("qtbase_pt_BR"), pasta))
+            return QCoreApplication::installTranslator(traducao);
+    }
+    delete traducao;
+    return false;
 }
 
 } // namespace tavik::ui

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,13 +101,28 @@ ServidorPrivado::ServidorPrivado(const Opcoes& opcoes) : pasta(std::make_unique<
     const QString porta = iniciaComPorta(
         processo, QStringLiteral("bash"),
         {scriptSandbox(QStringLiteral("ftp.sh")), QStringLiteral("serve"), dados.home,
-         QStringLiteral("0"), dados.usuario, dados.senha, QString::number(opcoes.bytesPorSegundo)});
+         QStringLiteral("0"), dados.usuario, dados.senha, QString::number(opcoes.bytesPorSegundo)},
+        pastaLog.filePath(QStringLiteral("servidor.log")));
     if (!porta.isEmpty())
         dados.host = QStringLiteral("127.0.0.1:") + porta;
 }
 
 ServidorPrivado::~ServidorPrivado() {
     mata();
+}
+
+QList<qint64> ServidorPrivado::bytesEnviados(const QString& caminhoRemoto) const {
+    // pyftpdlib logs each transfer as "RETR <local path> completed=1 bytes=N ...".
+    const QRegularExpression transferencia(QStringLiteral("RETR (.*) completed=1 bytes=(\\d+) "));
+    QList<qint64> enviados;
+    const QList<QByteArray> linhas =
+        leArquivo(pastaLog.filePath(QStringLiteral("servidor.log"))).split('\n');
+    for (const QByteArray& linha : linhas) {
+        const QRegularExpressionMatch m = transferencia.match(QString::fromUtf8(linha));
+        if (m.hasMatch() && m.captured(1).endsWith(caminhoRemoto))
+            enviados << m.captured(2).toLongLong();
+    }
+    return enviados;
 }
 
 void ServidorPrivado::pausa() {

@@ -54,6 +54,9 @@ public:
     ~ServidorPrivado();
     ServidorFtp servidor() const { return dados; }
     qint64 pid() const { return processo.processId(); }
+    // Bytes the server sent for each transfer of the remote path that it
+    // completed, in order (from its log).
+    QList<qint64> bytesEnviados(const QString& caminhoRemoto) const;
     void pausa();
     void continua();
     void mata();
@@ -61,6 +64,7 @@ public:
 private:
     QProcess processo;
     std::unique_ptr<QTemporaryDir> pasta;
+    QTemporaryDir pastaLog;
     ServidorFtp dados;
 };
 

@@ -35,12 +35,13 @@ struct ExecucaoAvulsa {
     ExecucaoAvulsa& operator=(const ExecucaoAvulsa&) = delete;
 
     // The shop's settings name these vendor keys: every download must be
-    // signed by one of them.
-    void exigeAssinatura(const QString& chavesPublicas) {
+    // signed by one of them; aceitaLegada: minisign's legacy form too.
+    void exigeAssinatura(const QString& chavesPublicas, bool aceitaLegada = false) {
         agente::ParametrosAgente parametros;
         parametros.PathPacotes = t.PathPacotes;
         parametros.PathRetorno = t.PathRetorno;
         parametros.ChavePublica = chavesPublicas;
+        parametros.AssinaturaLegada = aceitaLegada;
         t.aplicaParametros(parametros);
     }
     // Entries {section, origem, destino, acao}; passive mode.

@@ -7,6 +7,7 @@
 #include "support/minisign.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,8 +50,9 @@ struct Caso {
         DeOutro,
         ComentarioTrocado
     } assinatura;
-    const char* motivo; // the log's reason, empty when the file goes in
-    bool baixa;         // whether the file itself is fetched
+    const char* motivo;        // the log's reason, empty when the file goes in
+    bool baixa;                // whether the file itself is fetched
+    bool aceitaLegada = false; // the shop's assinaturalegada=1
 };
 
 void PrintTo(const Caso& c, std::ostream* saida) {
@@ -59,14 +61,16 @@ void PrintTo(const Caso& c, std::ostream* saida) {
 
 const Caso Casos[] = {
     {"Good", 300 * 1024, "a", Caso::Boa, "", true},
-    {"Legacy", 300 * 1024, "a", Caso::Legada, "", true},
+    {"Legacy", 300 * 1024, "a", Caso::Legada, "", true, true},
+    {"LegacyRefusedByDefault", 5000, "a", Caso::Legada,
+     "Assinatura em formato antigo recusada: Caixa", false},
     {"EmptyFile", 0, "a", Caso::Boa, "", true},
     {"TwoKeysSecondSigns", 5000, "a,b", Caso::ChaveB, "", true},
     {"TwoKeysBlanksAround", 5000, " b , a ", Caso::Boa, "", true},
     {"Tampered", 300 * 1024, "a", Caso::Adulterada, "Assinatura inválida: Caixa", true},
     {"TamperedLargeKeepsNoPart", 3 * 1024 * 1024, "a", Caso::Adulterada,
      "Assinatura inválida: Caixa", true},
-    {"TamperedLegacy", 5000, "a", Caso::LegadaAdulterada, "Assinatura inválida: Caixa", true},
+    {"TamperedLegacy", 5000, "a", Caso::LegadaAdulterada, "Assinatura inválida: Caixa", true, true},
     {"Missing", 5000, "a", Caso::Ausente, "Assinatura ausente: Caixa", false},
     {"KeyNotListed", 5000, "a", Caso::ChaveB, "Assinatura inválida: Caixa", false},
     {"AnotherFilesSignature", 5000, "a", Caso::DeOutro, "Assinatura de outro arquivo: Caixa",
@@ -151,7 +155,7 @@ TEST_P(Assinatura, OnlyAFileSignedByAListedKeyReplacesTheOldOne) {
         servidor.poe(remota + "/Caixa.exe.minisig", minisig);
 
     ExecucaoAvulsa e;
-    e.exigeAssinatura(chavesDe(caso.chaves));
+    e.exigeAssinatura(chavesDe(caso.chaves), caso.aceitaLegada);
     const QString pasta = e.local.filePath(QStringLiteral("sistemas"));
     const QString destino = pasta + "/Caixa.exe";
     const QByteArray velho("programa antigo");
@@ -199,6 +203,89 @@ TEST(AssinaturaSemChave, WithoutAKeyNothingIsAskedAndNothingChanges) {
     for (const QString& linha : e.painel.textos())
         EXPECT_FALSE(linha.startsWith(QStringLiteral("Assinatura"))) << linha.toStdString();
     QDir(servidor.local(remota)).removeRecursively();
+}
+
+namespace {
+
+// The genuine ".minisig" with its algorithm bytes "ED" (pre-hashed) turned
+// into "Ed" (legacy); key id, signature, trusted comment and global
+// signature stay as the vendor made them.
+QByteArray comoLegada(const QByteArray& minisig) {
+    QList<QByteArray> linhas = minisig.split('\n');
+    QByteArray corpo = QByteArray::fromBase64(linhas.value(1).trimmed());
+    EXPECT_TRUE(corpo.startsWith("ED")) << minisig.constData();
+    corpo[1] = 'd';
+    linhas[1] = corpo.toBase64();
+    return linhas.join('\n');
+}
+
+QByteArray blake2b512(const QByteArray& dados) {
+    ResumoMinisign resumo;
+    resumo.acrescenta(dados.constData(), dados.size());
+    return resumo.resultado();
+}
+
+} // namespace
+
+// Someone who can write to the FTP server, or change plain FTP on the way,
+// serves as Caixa.exe the 64 bytes of the genuine file's BLAKE2b-512 beside
+// the genuine signature turned legacy, which holds for those 64 bytes. A
+// shop that did not ask for legacy signatures keeps its program and its
+// backups.
+TEST(AssinaturaRebaixada, TheDigestServedWithTheSignatureTurnedLegacyIsRefused) {
+    const ParMinisign& a = Chaves::todas().a;
+    const QByteArray genuino = conteudoDeTeste(300 * 1024, 'g');
+    const QByteArray forjado = blake2b512(genuino);
+    const QByteArray assinaturaForjada = comoLegada(assinaMinisign(genuino, "Caixa.exe", a));
+    {
+        // The forged pair passes every check of the legacy form.
+        const auto lida = LeAssinatura(assinaturaForjada);
+        ASSERT_TRUE(lida && !lida->preHash);
+        ChavePublica chave;
+        ASSERT_EQ(ConfereAssinatura(*lida, LeChavesPublicas(a.publica), "Caixa.exe", &chave),
+                  ResultadoAssinatura::Valida);
+        QTemporaryDir pasta;
+        gravaArquivo(pasta.filePath("Caixa.exe"), forjado);
+        QFile arquivo(pasta.filePath("Caixa.exe"));
+        ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(ConfereArquivo(arquivo, *lida, chave));
+    }
+    const QByteArray velho("programa antigo");
+    const QStringList backups{"Caixa_bkp20250101080000.exe", "Caixa_bkp20250201080000.exe",
+                              "Caixa_bkp20250301080000.exe"};
+    for (const auto& [prefixo, nome] :
+         {std::pair{"TAVIK_FTP", "pyftpdlib"}, std::pair{"TAVIK_FTP2", "vsftpd"}}) {
+        SCOPED_TRACE(nome);
+        const ServidorFtp servidor = ServidorFtp::doSandbox(prefixo, QString::fromUtf8(nome));
+        ASSERT_FALSE(servidor.host.isEmpty());
+        const QString remota = servidor.pastaRemota(QStringLiteral("rebaixada"));
+        servidor.poe(remota + "/Caixa.exe", forjado);
+        servidor.poe(remota + "/Caixa.exe.minisig", assinaturaForjada);
+        ExecucaoAvulsa e;
+        e.exigeAssinatura(a.publica);
+        const QString pasta = e.local.filePath(QStringLiteral("sistemas"));
+        const QString destino = pasta + "/Caixa.exe";
+        gravaArquivo(destino, velho);
+        for (const QString& b : backups)
+            gravaArquivo(pasta + "/" + b, b.toLatin1());
+
+        EXPECT_EQ(e.executa({{"Caixa", remota + "/Caixa.exe", destino, "DOWNLOAD"}}, servidor),
+                  QStringLiteral("[Caixa]\r\nstatus=ERROR\r\n"));
+        const QStringList log = e.painel.textos();
+        EXPECT_TRUE(log.contains(QStringLiteral("Assinatura em formato antigo recusada: Caixa")))
+            << log.join('\n').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Assinatura verificada: Caixa")));
+        EXPECT_EQ(leArquivo(destino), velho);
+        QStringList esperados = backups;
+        esperados << QStringLiteral("Caixa.exe");
+        esperados.sort();
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(", "),
+                  esperados.join(", "))
+            << "no backup pruned, nothing left beside the program";
+        for (const QString& b : backups)
+            EXPECT_EQ(leArquivo(pasta + "/" + b), b.toLatin1());
+        QDir(servidor.local(remota)).removeRecursively();
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "transferencia.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,7 +53,10 @@ TEST(NomeBackup, ExeNamesKeepTheirFormOtherFilesKeepTheirExtension) {
     } casos[] = {
         {"Caixa.exe", "Caixa_bkp20251210143005.exe"},
         {"CAIXA.EXE", "CAIXA_bkp20251210143005.exe"},
-        {"Caixa.exe.config", "Caixa_bkp20251210143005.exe"},
+        {"Caixa.exe.config", "Caixa.exe_bkp20251210143005.config"},
+        {"Setup.EXE.bak", "Setup.EXE_bkp20251210143005.bak"},
+        {"caixa.Exe", "caixa_bkp20251210143005.exe"},
+        {".exe", "_bkp20251210143005.exe"},
         {"logo_caixa.png", "logo_caixa_bkp20251210143005.png"},
         {"gds32.dll", "gds32_bkp20251210143005.dll"},
         {"LEIAME", "LEIAME_bkp20251210143005"},
@@ -234,15 +238,20 @@ TEST_F(PacoteTeste, SecuritySettingsAreOffUnlessSet) {
     Transferencia t;
     t.aplicaParametros(p);
     EXPECT_FALSE(t.ExigeAssinatura);
+    EXPECT_FALSE(t.AceitaAssinaturaLegada);
+    gravaArquivo(caminho(QStringLiteral("parametros.ini")),
+                 "[SEGURANCA]\r\nassinaturalegada=true\r\n");
+    EXPECT_FALSE(leParametros(pasta.path()).AssinaturaLegada) << "a Boolean is an integer";
 
     gravaArquivo(
         caminho(QStringLiteral("parametros.ini")),
         "[seguranca]\r\nCHAVEPUBLICA= RWQzmJ02pR9YuM6pps/hDuAN8osGaBRRZ0sTnDYLP1HhxpgAn69eoQPZ"
-        " , nada \r\ncertificados=C:\\Tavik\\ca.pem\r\n");
+        " , nada \r\ncertificados=C:\\Tavik\\ca.pem\r\nAssinaturaLegada=1\r\n");
     p = leParametros(pasta.path());
     EXPECT_EQ(p.Certificados, QStringLiteral("C:\\Tavik\\ca.pem"));
     t.aplicaParametros(p);
     EXPECT_TRUE(t.ExigeAssinatura);
+    EXPECT_TRUE(t.AceitaAssinaturaLegada);
     ASSERT_EQ(t.ChavesPublicas.size(), 1u);
     EXPECT_EQ(t.ChavesPublicas[0].id.toHex(), QByteArray("33989d36a51f58b8"))
         << "the key id as minisign prints it backwards: B8581FA5369D9833";
@@ -320,6 +329,32 @@ TEST(NomeBackup, BackupsBeyondTheNewestOnesGoOldestFirst) {
         << "0 keeps every backup";
     EXPECT_EQ(BackupsExcedentes(QStringLiteral("logo_caixa.png"), pasta, 1),
               QStringList{"logo_caixa_bkp20240101000000.png"});
+}
+
+// Files of one folder whose names differ only in their extensions: each
+// file's pruning counts and removes its own backups and no other file's.
+TEST(NomeBackup, EachFilesBackupsAreItsOwn) {
+    const QStringList arquivos{"Caixa.exe",   "Caixa.exe.config", "Caixa.exe.manifest",
+                               "Caixa",       "Caixa.dll",        "arquivo.tar.gz",
+                               "arquivo.tar", "logo_caixa.png",   "logo_caixa.png.bak"};
+    const QDateTime primeiro(QDate(2025, 12, 10), QTime(14, 30, 5));
+    constexpr int PorArquivo = 3;
+    QStringList pasta = arquivos;
+    QHash<QString, QStringList> seus;
+    for (int i = 0; i < PorArquivo; ++i)
+        for (const QString& arquivo : arquivos) {
+            const QString nome = NomeBackup(arquivo, primeiro.addDays(i),
+                                            [&](const QString& n) { return pasta.contains(n); });
+            EXPECT_EQ(NomeBackup(arquivo, primeiro.addDays(i), {}), nome)
+                << "no name is taken by another file's backup: " << nome.toStdString();
+            pasta << nome;
+            seus[arquivo] << nome;
+        }
+    for (const QString& arquivo : arquivos) {
+        SCOPED_TRACE(arquivo.toStdString());
+        EXPECT_EQ(BackupsExcedentes(arquivo, pasta, 1), seus[arquivo].mid(0, PorArquivo - 1));
+        EXPECT_EQ(BackupsExcedentes(arquivo, pasta, PorArquivo), QStringList());
+    }
 }
 
 TEST(MotivoFtp, LibcurlFailuresInTheSystemsLanguage) {

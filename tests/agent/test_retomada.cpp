@@ -7,9 +7,12 @@
 
 #include "support/minisign.h"
 
+#include "platform/gravacao.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -39,6 +42,32 @@ QList<QByteArray> backups(const QString& pasta) {
         r << leArquivo(QDir(pasta).filePath(nome));
     return r;
 }
+
+// Grande.exe published on the sandbox's pyftpdlib server, and its
+// destination, holding the old program, in a folder of its own.
+struct GrandePublicado {
+    ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
+    QString r;
+    QTemporaryDir pasta;
+    QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
+    QByteArray novo;
+
+    GrandePublicado(const QString& teste, qsizetype tamanho, char semente)
+        : novo(conteudoDeTeste(tamanho, semente)) {
+        if (s.host.isEmpty())
+            return; // the test fails on the missing server
+        r = s.pastaRemota(teste);
+        s.poe(r + "/Grande.exe", novo);
+        gravaArquivo(destino, Velho);
+    }
+    ~GrandePublicado() {
+        if (!r.isEmpty())
+            QDir(s.local(r)).removeRecursively();
+    }
+    QList<QStringList> entrada() const {
+        return {{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}};
+    }
+};
 
 const char* nomeEtapa(EtapaDownload e) {
     switch (e) {
@@ -72,17 +101,14 @@ class PontosDeParada : public ::testing::TestWithParam<Parada> {};
 // file, old or new, and the next run ends "OK" with no leftovers.
 TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
-    ASSERT_FALSE(s.host.isEmpty());
-    const QString r = s.pastaRemota(QStringLiteral("parada"));
-    const QByteArray novo = conteudoDeTeste(2 * 1024 * 1024 + 17, 'n');
-    s.poe(r + "/Grande.exe", novo);
-    QTemporaryDir pasta;
-    const QString destino = pasta.filePath(QStringLiteral("Grande.exe"));
-    gravaArquivo(destino, Velho);
+    const GrandePublicado g(QStringLiteral("parada"), 2 * 1024 * 1024 + 17, 'n');
+    ASSERT_FALSE(g.s.host.isEmpty());
+    const QByteArray& novo = g.novo;
+    const QString& destino = g.destino;
+    const QTemporaryDir& pasta = g.pasta;
 
     ExecucaoAvulsa e;
-    e.pacote({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, s);
+    e.pacote(g.entrada(), g.s);
     const EtapaDownload alvo = GetParam().etapa;
     EXPECT_EXIT(
         {
@@ -112,9 +138,9 @@ TEST_P(PontosDeParada, TheDestinationIsAlwaysWholeAndTheNextRunEndsOk) {
         EXPECT_TRUE(
             e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2048 Kb)")))
             << e.painel.textos().join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, 0);
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, SobreposicaoRetomada)
+            << "only the overlap that is compared";
     }
-    QDir(s.local(r)).removeRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapas, PontosDeParada,
@@ -182,7 +208,7 @@ TEST_P(Retomada, ABrokenDownloadResumesByteIdentical) {
     EXPECT_EQ(leArquivo(destino), publicado);
     EXPECT_TRUE(e.painel.textos().contains(QStringLiteral("Retomando download: Grande (2560 Kb)")))
         << e.painel.textos().join('\n').toStdString();
-    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - Corte);
+    EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - Corte + SobreposicaoRetomada);
     EXPECT_EQ(e.painel.posicao, publicado.size()) << "the bar counts the whole file";
     EXPECT_EQ(sobras(pasta.path()), QStringList());
     EXPECT_EQ(backups(pasta.path()), QList<QByteArray>{Velho});
@@ -223,7 +249,7 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
         EXPECT_TRUE(log.contains(
             QStringLiteral("Retomando download: Grande (%1 Kb)").arg(jaRecebido / 1024)))
             << log.join('\n').toStdString();
-        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - jaRecebido)
+        EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size() - jaRecebido + SobreposicaoRetomada)
             << "only the rest is fetched";
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         if (mexida) {
@@ -244,36 +270,48 @@ TEST_P(Retomada, ASignedDownloadResumesAndTheCheckCoversThePartKept) {
 }
 
 // The part is of another file once the published one changed: the next run
-// starts from the beginning.
+// starts from the beginning. A rebuild published with the same size and time
+// is told by the bytes before the resume point, which the resume asks for
+// again.
 TEST_P(Retomada, AChangedRemoteFileStartsOver) {
     struct Caso {
         const char* nome;
         qsizetype tamanho;
-        bool outraData;
+        enum { Nova, Outra, Mesma } data; // the rebuild's time against the first one's
     };
     const qsizetype tamanho = 4 * 1024 * 1024;
-    for (const Caso& c : {Caso{"another size", tamanho + 1, false},
-                          Caso{"same size, another time", tamanho, true}}) {
+    for (const Caso& c : {Caso{"another size", tamanho + 1, Caso::Nova},
+                          Caso{"same size, another time", tamanho, Caso::Outra},
+                          Caso{"same size and time, other bytes", tamanho, Caso::Mesma}}) {
         SCOPED_TRACE(c.nome);
+        const QString remoto = s.local(r + "/Grande.exe");
         const QByteArray publicado = conteudoDeTeste(tamanho, 'a');
         s.poe(r + "/Grande.exe", publicado);
+        const QDateTime primeiraData = QFileInfo(remoto).lastModified();
         RelayCorte relay(s, Corte);
         ExecucaoAvulsa e;
         primeiraExecucaoCortada(e, relay.servidor(), publicado);
 
         const QByteArray novo = conteudoDeTeste(c.tamanho, 'b');
         s.poe(r + "/Grande.exe", novo);
-        if (c.outraData) {
-            QFile f(s.local(r + "/Grande.exe"));
+        if (c.data != Caso::Nova) {
+            QFile f(remoto);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
-                                      QFileDevice::FileModificationTime));
+            ASSERT_TRUE(
+                f.setFileTime(c.data == Caso::Mesma ? primeiraData : primeiraData.addSecs(-7200),
+                              QFileDevice::FileModificationTime));
         }
         EXPECT_EQ(e.executa({{"Grande", r + "/Grande.exe", destino, "DOWNLOAD"}}, relay.servidor()),
                   QStringLiteral("[Grande]\r\nstatus=OK\r\n"))
             << e.painel.textos().join('\n').toStdString();
         EXPECT_EQ(leArquivo(destino), novo);
-        EXPECT_TRUE(e.painel.textos().filter(QStringLiteral("Retomando")).isEmpty());
+        const QStringList log = e.painel.textos();
+        const bool tentouRetomar = c.data == Caso::Mesma;
+        EXPECT_EQ(log.filter(QStringLiteral("Retomando")).isEmpty(), !tentouRetomar)
+            << log.join('\n').toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("O arquivo no servidor mudou; recomeçando: Grande")),
+                  tentouRetomar)
+            << log.join('\n').toStdString();
         EXPECT_EQ(e.t.FTP.BytesRecebidos, c.tamanho);
         EXPECT_EQ(sobras(pasta.path()), QStringList());
         gravaArquivo(destino, Velho);
@@ -323,6 +361,52 @@ TEST(RetomadaSemRest, AServerThatRefusesRestStartsOver) {
     EXPECT_TRUE(log.contains(QStringLiteral("Assinatura verificada: Grande")));
     EXPECT_EQ(e.t.FTP.BytesRecebidos, publicado.size());
     EXPECT_EQ(sobras(pasta.path()), QStringList());
+}
+
+namespace {
+
+// Every folder sync of the process fails with EIO while it lives.
+struct PastaSemSincronizacao {
+    PastaSemSincronizacao() { plataforma::defineFalhaDePastaParaTeste(EIO); }
+    ~PastaSemSincronizacao() { plataforma::defineFalhaDePastaParaTeste(0); }
+};
+
+} // namespace
+
+// The new file took its destination's place but the folder could not be
+// synced after the rename: the file is there, so the entry is "OK" with a
+// warning, and the rest of the replacement (the description of the part, the
+// old backups) is done as usual.
+TEST(SincronizacaoDaPasta, AFileInPlaceIsOkWithAWarningWhenItsFolderCannotBeSynced) {
+    const GrandePublicado g(QStringLiteral("pastasemsync"), 2 * 1024 * 1024 + 3, 'p');
+    ASSERT_FALSE(g.s.host.isEmpty());
+    for (const char* antigo : {"Grande_bkp20240101000000.exe", "Grande_bkp20240201000000.exe",
+                               "Grande_bkp20240301000000.exe"})
+        gravaArquivo(g.pasta.filePath(QString::fromLatin1(antigo)), "backup antigo");
+
+    ExecucaoAvulsa e;
+    e.t.ManterBackups = 3;
+    QString status;
+    {
+        PastaSemSincronizacao semSync;
+        status = e.executa(g.entrada(), g.s);
+    }
+    const QStringList log = e.painel.textos();
+    EXPECT_EQ(status, QStringLiteral("[Grande]\r\nstatus=OK\r\n")) << log.join('\n').toStdString();
+    EXPECT_EQ(leArquivo(g.destino), g.novo);
+    EXPECT_EQ(log.filter(QStringLiteral("Aviso: arquivo gravado, mas a pasta não foi "
+                                        "sincronizada com o disco [") +
+                         g.destino)
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(sobras(g.pasta.path()), QStringList()) << "nothing of the part is left";
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Removendo backup antigo: Grande_bkp20240101000000.exe")))
+        << log.join('\n').toStdString();
+    const QList<QByteArray> copias = backups(g.pasta.path());
+    EXPECT_EQ(copias.size(), 3);
+    EXPECT_TRUE(copias.contains(Velho)) << "the old program is kept";
 }
 
 // Temporary files of earlier versions of the agent beside a destination go

@@ -158,3 +158,57 @@ TEST(Retorno, ReplacementNames) {
                   QString::fromUtf8(c.secao))
             << c.chave;
 }
+
+// A run repeated after a kill finds its own earlier answer in the return
+// file: an entry that now has no reason must not keep the old one.
+TEST(Retorno, AnEntryWithoutAReasonLeavesNoReasonOfAnEarlierRun) {
+    struct Caso {
+        const char* status;
+        const char* mensagem;
+        const char* caixa; // the section [Caixa] afterwards
+    };
+    const Caso casos[] = {
+        {"OK", "", "[Caixa]\r\nstatus=OK\r\n"},
+        {"OK", "ignorada", "[Caixa]\r\nstatus=OK\r\n"},
+        {"ERROR", "", "[Caixa]\r\nstatus=ERROR\r\n"},
+        {"ERROR", "nova", "[Caixa]\r\nstatus=ERROR\r\nmensagem=nova\r\n"},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir pasta;
+        const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
+        gravaArquivo(alvo, "[Caixa]\r\nstatus=ERROR\r\nmensagem=velha\r\n"
+                           "[Outro]\r\nstatus=ERROR\r\nmensagem=fica\r\n");
+        TabelaArquivos tabela = entradas({{"Caixa", c.status}});
+        tabela[0].mensagem = QString::fromUtf8(c.mensagem);
+        GravaRetorno(alvo, tabela);
+        EXPECT_EQ(leArquivo(alvo).toStdString(),
+                  std::string(c.caixa) + "[Outro]\r\nstatus=ERROR\r\nmensagem=fica\r\n")
+            << c.status << " " << c.mensagem;
+    }
+}
+
+// A reason is whatever the failure said: it goes in as a value that reads
+// back as written, and never costs the return file.
+TEST(Retorno, AReasonGoesInAsItReadsBack) {
+    struct Caso {
+        const char16_t* mensagem;
+        const char* linha; // what follows "status=ERROR\r\n"
+    };
+    const Caso casos[] = {
+        {u"Falhou\r\n", "mensagem=Falhou\r\n"},
+        {u" a\nb ", "mensagem=a b\r\n"},
+        {u"'Permiss\u00e3o negada'", "mensagem=Permiss\xe3o negada\r\n"},
+        {u"\"\"", ""},
+        {u"\u4e2d \u20ac", "mensagem=? \x80\r\n"},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir pasta;
+        const QString alvo = pasta.filePath(QStringLiteral("RETORNOp.ini"));
+        TabelaArquivos tabela = entradas({{"Caixa", "ERROR"}});
+        tabela[0].mensagem = QString::fromUtf16(c.mensagem);
+        EXPECT_NO_THROW(GravaRetorno(alvo, tabela)) << tabela[0].mensagem.toStdString();
+        EXPECT_EQ(leArquivo(alvo).toStdString(),
+                  std::string("[Caixa]\r\nstatus=ERROR\r\n") + c.linha)
+            << tabela[0].mensagem.toStdString();
+    }
+}

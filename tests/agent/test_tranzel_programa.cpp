@@ -6,7 +6,9 @@
 #include "support/telavirtual.h"
 
 #include "ini/arquivoini.h"
+#include "parcial.h"
 #include "platform/troca.h"
+#include "transferencia.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -138,14 +140,15 @@ protected:
     QTemporaryDir temporario;
 };
 
-// Whether the process holds a non-empty file open in the folder: the
-// download under way (Linux names it only once it is complete, so it is
-// found through /proc).
+// Whether the process holds the part of a download open in the folder with
+// data in it. Only the part counts: the description beside it is written
+// through a temporary file of its own before any data arrives.
 bool recebendoEm(qint64 pid, const QString& pasta) {
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files)) {
         const QString alvo = QFile::symLinkTarget(fd.filePath());
-        if (alvo.startsWith(pasta + QLatin1Char('/')) && QFileInfo(fd.filePath()).size() > 0)
+        if (alvo.startsWith(pasta + QLatin1Char('/')) &&
+            alvo.endsWith(QLatin1String(".tranzel.parcial")) && QFileInfo(fd.filePath()).size() > 0)
             return true;
     }
     return false;
@@ -334,6 +337,61 @@ TEST_F(ProgramaTranzel, AnInterruptedReplacementIsFinishedBeforeTheRunEvenOfflin
     EXPECT_LT(reparo, log.indexOf(QStringLiteral("Verificando pacotes em"))) << log.toStdString();
 }
 
+// A power cut or a kill in the middle of a module: what arrived up to a
+// couple of seconds before is on disk and noted, and the next run fetches
+// only the rest.
+TEST_F(ProgramaTranzel, AKillMidFileCostsTheNextRunOnlyTheRest) {
+    constexpr int Taxa = 3 * 1024 * 1024; // bytes per second the server sends
+    // Past this much the transfer has run for over three seconds.
+    constexpr qint64 Morte = 10 * 1024 * 1024;
+    ServidorPrivado privado(Taxa);
+    const ServidorFtp s = privado.servidor();
+    ASSERT_FALSE(s.host.isEmpty());
+    const QString remoto = QStringLiteral("/www/arquivos/atualizacao/grande.exe");
+    const QByteArray publicado = conteudoDeTeste(24 * 1024 * 1024, 'k');
+    s.poe(remoto, publicado);
+    const QString destino = drive("Tavik_Sistemas/Sistemas/Grande.exe");
+    gravaArquivo(destino, "grande antigo");
+    pacote(QStringLiteral("updatedownload.ini"),
+           {{"Grande", remoto, "C:\\Tavik_Sistemas\\Sistemas\\Grande.exe", "DOWNLOAD"}}, s, true);
+    parametro(QStringLiteral("salvarlog"), QStringLiteral("1"));
+
+    QProcess processo;
+    inicia(processo);
+    const QString parte = destino + ".tranzel.parcial";
+    QElapsedTimer relogio;
+    relogio.start();
+    while (QFileInfo(parte).size() < Morte && relogio.elapsed() < 60000 &&
+           processo.state() == QProcess::Running)
+        QThread::msleep(20);
+    processo.kill();
+    processo.waitForFinished(5000);
+    const qint64 recebido = QFileInfo(parte).size();
+    ASSERT_GE(recebido, Morte) << processo.readAll().constData();
+    ASSERT_LT(recebido, publicado.size()) << "killed in the middle of the file";
+    EXPECT_EQ(leArquivo(destino), "grande antigo");
+    const std::optional<agente::InfoParcial> info =
+        agente::leInfoParcial(destino + ".tranzel.info");
+    ASSERT_TRUE(info);
+    EXPECT_GT(info->confirmado, 0) << "what arrived is noted while the file comes";
+    EXPECT_LE(info->confirmado, recebido);
+    EXPECT_TRUE(publicado.startsWith(leArquivo(parte).left(info->confirmado)));
+
+    const Execucao e = executa();
+    ASSERT_TRUE(e.terminou);
+    EXPECT_EQ(e.codigo, 0) << e.saida.constData();
+    EXPECT_EQ(retorno(QStringLiteral("updatedownload")),
+              QStringLiteral("[Grande]\r\nstatus=OK\r\n"));
+    EXPECT_EQ(leArquivo(destino), publicado);
+    const QByteArray log = arquivoDeLog();
+    EXPECT_TRUE(log.contains("Retomando download: Grande (" +
+                             QByteArray::number(info->confirmado / 1024) + " Kb)"))
+        << log.constData();
+    EXPECT_EQ(privado.bytesEnviados(remoto),
+              QList<qint64>{publicado.size() - info->confirmado + agente::SobreposicaoRetomada})
+        << "the server sent the rest only, and the overlap compared before it";
+}
+
 TEST_F(ProgramaTranzel, WithoutATerminalNameItEndsAtOnce) {
     gravaArquivo(drive("Tavik_Sistemas/Pacotes/p.ini"), "[a]\r\nacao=DOWNLOAD\r\n");
     QElapsedTimer relogio;
@@ -380,7 +438,7 @@ TEST_F(ProgramaTranzel, ASecondStartEndsWhileTheFirstRuns) {
 // unregistered terminal it goes on and runs the package only then.
 TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) {
     TelaVirtual tela;
-    ASSERT_FALSE(tela.display.isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(tela.inicia()) << "Xvfb did not start";
     const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
     ASSERT_FALSE(s.host.isEmpty());
     const QString r = s.pastaRemota(QStringLiteral("inicio"));
@@ -413,7 +471,9 @@ TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) 
         ASSERT_TRUE(inicia(primeiro));
         const QString caixa = tela.esperaJanela(titulo, 20000);
         ASSERT_FALSE(caixa.isEmpty()) << "no message box: " << primeiro.readAll().constData();
-        EXPECT_EQ(tela.xdotool({QStringLiteral("getwindowname"), caixa}).value_or(QString()),
+        EXPECT_EQ(tela.roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), caixa})
+                      .value_or(QString())
+                      .trimmed(),
                   titulo);
 
         QProcess segundo;
@@ -425,9 +485,9 @@ TEST_F(ProgramaTranzel, StartUpMessagesCarryTheTitleAndASecondStartRunsNothing) 
             << "the window was shown behind the message box";
 
         // The operator closes the message box.
-        ASSERT_TRUE(tela.xdotool({QStringLiteral("windowfocus"), caixa}).has_value());
+        ASSERT_TRUE(tela.xdo({QStringLiteral("windowfocus"), caixa}));
         QThread::msleep(200);
-        ASSERT_TRUE(tela.xdotool({QStringLiteral("key"), QStringLiteral("Return")}).has_value());
+        ASSERT_TRUE(tela.xdo({QStringLiteral("key"), QStringLiteral("Return")}));
         const Execucao e = termina(primeiro, 60000);
         EXPECT_TRUE(e.terminou) << e.saida.constData();
         EXPECT_EQ(QFileInfo::exists(pacoteNativo), !c.rodaDepois);

@@ -15,14 +15,15 @@ using namespace script;
 
 ParametrosConexao BancoTeste::parametros() const {
     ParametrosConexao p;
-    p.banco = variavel("TAVIK_FB_HOST").toLocal8Bit() + ':' + caminho;
+    p.banco =
+        (servidor.isEmpty() ? variavel("TAVIK_FB_HOST").toLocal8Bit() : servidor) + ':' + caminho;
     p.usuario = variavel("TAVIK_FB_USER").toLocal8Bit();
     p.senha = variavel("TAVIK_FB_PASSWORD").toLocal8Bit();
     p.charset = "WIN1252";
     return p;
 }
 
-BancoTeste::BancoTeste() {
+BancoTeste::BancoTeste(const QByteArray& s) : servidor(s) {
     caminho = QFile::encodeName(dir.filePath(QStringLiteral("alvo.fdb")));
     try {
         banco = Banco::cria(parametros(), "WIN1252");

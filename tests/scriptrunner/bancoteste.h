@@ -13,7 +13,8 @@ namespace tavik::teste {
 // own (the server shares this machine's file system). Dropped at the end.
 class BancoTeste {
 public:
-    BancoTeste();
+    // On the sandbox's server, or on `servidor` ("127.0.0.1", …) when given.
+    explicit BancoTeste(const QByteArray& servidor = {});
     ~BancoTeste();
 
     // "127.0.0.1/port:/tmp/…/alvo.fdb"
@@ -32,6 +33,7 @@ public:
 
 private:
     QTemporaryDir dir;
+    QByteArray servidor;
     QByteArray caminho;
     std::unique_ptr<script::Banco> banco;
 };

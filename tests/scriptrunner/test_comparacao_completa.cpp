@@ -67,6 +67,20 @@ TEST_P(ComparacaoCompleta, ChangeScriptBringsTheTargetToThePublishedSchemaInOneP
 }
 
 const CasoCompleto kCasos[] = {
+    // As in Firebird's own sample schema: sizes other than the default 80.
+    {"BlobSegmentSizes",
+     "",
+     "CREATE DOMAIN D_NOTA AS BLOB SUB_TYPE 1 SEGMENT SIZE 800 CHARACTER SET WIN1252;\n"
+     "CREATE TABLE DOC (ID INTEGER NOT NULL, CORPO BLOB SUB_TYPE 0 SEGMENT SIZE 400,\n"
+     "  NOTA D_NOTA, RESUMO BLOB SUB_TYPE 1 CHARACTER SET WIN1252);\n",
+     "CREATE TABLE DOC (ID INTEGER NOT NULL);\n",
+     {"CREATE DOMAIN D_NOTA AS BLOB SUB_TYPE 1 SEGMENT SIZE 800 CHARACTER SET WIN1252",
+      "CORPO BLOB SUB_TYPE 0 SEGMENT SIZE 400", "RESUMO BLOB SUB_TYPE 1 CHARACTER SET WIN1252"},
+     {{"SELECT LIST(S, ',') FROM (SELECT F.RDB$SEGMENT_LENGTH S FROM RDB$RELATION_FIELDS RF "
+       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+       "WHERE RF.RDB$RELATION_NAME = 'DOC' AND RF.RDB$FIELD_NAME <> 'ID' "
+       "ORDER BY RF.RDB$FIELD_NAME)",
+       "400,800,80"}}},
     {"ArrayColumns",
      "",
      "CREATE TABLE MATRIZ (ID INTEGER NOT NULL, V INTEGER [1:5], M VARCHAR(3) [0:2, 1:4],\n"
@@ -523,6 +537,31 @@ TEST_F(Comparacao, NewKindsNeverLoseDataOrWhatOnlyTheDatabaseHas) {
     EXPECT_EQ(alvo.valor("SELECT A FROM TMP"), "7");
     EXPECT_EQ(alvo.valor("SELECT X FROM SEQ WHERE ID = 1"), "2");
     EXPECT_EQ(alvo.valor("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'LOCAL'"), "1");
+}
+
+} // namespace
+
+namespace {
+
+// A blob's segment size is compared: one that differs in the database is
+// named in the change script, never altered (the server refuses to change a
+// blob's type, and the script would stop there).
+TEST_F(Comparacao, ABlobsOtherSegmentSizeIsNamedAndLeftAlone) {
+    alvo.executa("CREATE DOMAIN D_NOTA AS BLOB SUB_TYPE 1 SEGMENT SIZE 100 CHARACTER SET WIN1252;\n"
+                 "CREATE TABLE DOC (ID INTEGER NOT NULL, CORPO BLOB SUB_TYPE 0, NOTA D_NOTA);\n");
+    const QByteArray script =
+        compara("CREATE DOMAIN D_NOTA AS BLOB SUB_TYPE 1 SEGMENT SIZE 800 CHARACTER SET WIN1252;\n"
+                "CREATE TABLE DOC (ID INTEGER NOT NULL, CORPO BLOB SUB_TYPE 0 SEGMENT SIZE 400,\n"
+                "  NOTA D_NOTA);\n");
+    EXPECT_EQ(aExecutar(script), QByteArray()) << script.constData();
+    for (const char* comentada :
+         {"-- Column DOC.CORPO: BLOB SUB_TYPE 0 -> BLOB SUB_TYPE 0 SEGMENT SIZE 400; the server "
+          "cannot change a blob's type; not changed",
+          "-- Domain D_NOTA: BLOB SUB_TYPE 1 SEGMENT SIZE 100 CHARACTER SET WIN1252 -> BLOB "
+          "SUB_TYPE 1 SEGMENT SIZE 800 CHARACTER SET WIN1252; the server cannot change a blob's "
+          "type; not changed"})
+        EXPECT_TRUE(script.contains(comentada)) << comentada << "\n" << script.constData();
+    aplica();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "funcoes.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSqlQuery>
 
 using namespace tavik;
@@ -180,8 +181,14 @@ TEST_F(CargaDoTerminal, MissingConfigEndsTheProgramWithoutLoading) {
 
 TEST_F(CargaDoTerminal, PortSettingIsKeptButNotUsed) {
     cadastraTerminalPadrao();
+    // Blanks around the value, as a hand-edited file has them.
     instalacao->define(QStringLiteral("secao"), QStringLiteral("CONF_PORTA"),
-                       QStringLiteral("  4050  "));
+                       QStringLiteral("4050"));
+    QFile config(instalacao->caminho(QStringLiteral("Tavik_Sistemas/config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::ReadWrite));
+    const QByteArray texto = config.readAll().replace("CONF_PORTA=4050", "CONF_PORTA=  4050  ");
+    ASSERT_TRUE(config.resize(0) && config.seek(0) && config.write(texto) == texto.size());
+    config.close();
     carrega(QStringLiteral("CAIXA01"));
     EXPECT_EQ(ConfPorta, QStringLiteral("4050"));
     EXPECT_EQ(IdTerminal, 11);

@@ -408,11 +408,79 @@ TEST_F(Ini, WriteGoesToFirstOfDuplicateSectionsAndKeys) {
 
 TEST_F(Ini, ValueWrittenAsGiven) {
     ArquivoIni ini(caminho());
-    ASSERT_TRUE(ini.escreveTexto("S", "k", "  \"a b\" ; c  "));
-    EXPECT_EQ(le(), QByteArray("[S]\r\nk=  \"a b\" ; c  \r\n"));
-    EXPECT_EQ(ini.leTexto("S", "k"), QStringLiteral("\"a b\" ; c")); // read rules apply
-    ASSERT_TRUE(ini.escreveTexto(" S ", " k ", ""));                 // names are trimmed
+    ASSERT_TRUE(ini.escreveTexto("S", "k", "\"a b\" ; c"));
+    EXPECT_EQ(le(), QByteArray("[S]\r\nk=\"a b\" ; c\r\n"));
+    EXPECT_EQ(ini.leTexto("S", "k"), QStringLiteral("\"a b\" ; c"));
+    ASSERT_TRUE(ini.escreveTexto(" S ", " k ", "")); // names are trimmed
     EXPECT_EQ(le(), QByteArray("[S]\r\nk=\r\n"));
+}
+
+// A value is written only when it reads back exactly as given; any other is
+// refused, as a character outside the code page is, and the file stays as it
+// was. The reader trims values, drops a pair of quotes around the whole and
+// ends a value at a line break.
+TEST_F(Ini, AValueIsWrittenOnlyWhenItReadsBackAsGiven) {
+    struct Caso {
+        const char16_t* valor;
+        bool gravado;
+    };
+    const Caso casos[] = {
+        {u"", true},           {u"x", true},
+        {u"a b", true},        {u"'x", true},
+        {u"x'", true},         {u"\"x'", true},
+        {u"'x\"", true},       {u"\"", true},
+        {u"'", true},          {u"a=b", true},
+        {u";x", true},         {u"[x]", true},
+        {u"a\fb\f", true},     {u"\u00e7\u20ac", true},
+        {u"x\n", false},       {u"x\r", false},
+        {u"a\r\nb=c", false},  {u"\nx", false},
+        {u" x", false},        {u"x ", false},
+        {u"\tx", false},       {u"x\t", false},
+        {u"x\v", false},       {u" ", false},
+        {u"'x'", false},       {u"\"x\"", false},
+        {u"''", false},        {u"\"\"", false},
+        {u"'a' e 'b'", false}, {u"  \"a b\" ; c  ", false},
+        {u"\u0100", false},
+    };
+    for (const Caso& c : casos) {
+        const QString valor = QString::fromUtf16(c.valor);
+        grava(kRico);
+        ArquivoIni ini(caminho());
+        EXPECT_EQ(ArquivoIni::valorGravavel(valor), c.gravado) << valor.toStdString();
+        ASSERT_EQ(ini.escreveTexto("SECAO", "novo", valor), c.gravado) << valor.toStdString();
+        if (c.gravado)
+            EXPECT_EQ(ini.leTexto("SECAO", "novo", "<missing>"), valor) << valor.toStdString();
+        else
+            EXPECT_EQ(le(), kRico) << valor.toStdString();
+    }
+}
+
+// The program's own texts (a reason for the return file) are made into a
+// value that is written and read back as it is.
+TEST_F(Ini, OwnTextsAreCleanedIntoAValueThatReadsBack) {
+    struct Caso {
+        const char16_t* texto;
+        const char16_t* valor;
+    };
+    const Caso casos[] = {
+        {u"Falhou", u"Falhou"},
+        {u"Falhou\r\n", u"Falhou"},
+        {u" a\r\nb\nc ", u"a  b c"},
+        {u"'x'", u"x"},
+        {u" \"'x' \" ", u"x"},
+        {u"\"a\" e \"b\"", u"a\" e \"b"},
+        {u"\"x'", u"\"x'"},
+        {u"''", u""},
+        {u"\t\v ", u""},
+        {u"a\u4e2db", u"a?b"},
+    };
+    ArquivoIni ini(caminho());
+    for (const Caso& c : casos) {
+        const QString valor = ArquivoIni::valorLimpo(QString::fromUtf16(c.texto));
+        EXPECT_EQ(valor, QString::fromUtf16(c.valor));
+        ASSERT_TRUE(ini.escreveTexto("S", "mensagem", valor)) << valor.toStdString();
+        EXPECT_EQ(ini.leTexto("S", "mensagem"), valor);
+    }
 }
 
 TEST_F(Ini, InvalidWritesAreRefusedAndChangeNothing) {

@@ -16,9 +16,10 @@ QString scriptSandbox(const QString& nome) {
     return QFileInfo(ftp).absoluteDir().filePath(nome);
 }
 
-QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos) {
+QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos,
+                       const QString& arquivoLog) {
     // The helper logs to stderr; a pipe that nobody reads would stall it.
-    processo.setStandardErrorFile(QProcess::nullDevice());
+    processo.setStandardErrorFile(arquivoLog.isEmpty() ? QProcess::nullDevice() : arquivoLog);
     // It goes when this process goes, however it ends.
     processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     processo.start(programa, argumentos);

@@ -11,7 +11,9 @@ namespace tavik::teste {
 QString scriptSandbox(const QString& nome);
 
 // Starts a helper that prints "PORT <n>" once it listens; the port, or
-// nothing (the test is failed). The helper dies with the test program.
-QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos);
+// nothing (the test is failed). The helper dies with the test program. Its
+// log (stderr) goes to arquivoLog when one is named, else nowhere.
+QString iniciaComPorta(QProcess& processo, const QString& programa, const QStringList& argumentos,
+                       const QString& arquivoLog = {});
 
 } // namespace tavik::teste

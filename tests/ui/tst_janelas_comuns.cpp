@@ -56,6 +56,28 @@ private slots:
         QCOMPARE(visto, QStringLiteral("Terminal não Cadastrado..."));
     }
 
+    // Qt's own texts on a box read in Portuguese: the details button of a
+    // box with details, and a standard button.
+    void qtsOwnTextsArePortuguese() {
+        QVERIFY(ui::instalaTraducaoDoQt());
+        QStringList vistos;
+        QTimer::singleShot(0, [&vistos] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            for (QAbstractButton* botao : caixa->buttons())
+                vistos.append(botao->text());
+            caixa->button(QMessageBox::Cancel)->click();
+        });
+        QMessageBox caixa;
+        caixa.setText(QStringLiteral("Erro ao atualizar banco de dados."));
+        caixa.setDetailedText(QStringLiteral("I/O error"));
+        caixa.setStandardButtons(QMessageBox::Cancel);
+        caixa.exec();
+        vistos.sort();
+        QCOMPARE(vistos,
+                 (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Mostrar detalhes...")}));
+    }
+
     void queuedAnswerNeverOpensAWindow() {
         dialogos::defineProximaResposta(dialogos::mrYes);
         Tdc dcLocal;

@@ -1,11 +1,9 @@
-#include "bancoteste.h"
 #include "blococomparacao.h"
-#include "core/atualizacaobanco.h"
 #include "core/backupfirebird.h"
-#include "core/estadonovarel.h"
 #include "datamodule.h"
 #include "dialogos.h"
 #include "estado.h"
+#include "fixture_atualizacaobanco.h"
 #include "funcoes.h"
 #include "ini/arquivoini.h"
 #include "support/ambiente.h"
@@ -59,125 +57,16 @@ const bool clienteConfigurado = [] {
 
 const QString kMensagem = QStringLiteral("Erro ao atualizar banco de dados.");
 
-// The customer's database before the upgrade: two tables with rows.
-const QByteArray kEsquemaAntigo =
-    "CREATE TABLE SI_REGISTRO (SI_ID INTEGER NOT NULL PRIMARY KEY, SI_VERSAODB TIMESTAMP);\n"
-    "CREATE TABLE CL_CLIENTE (CL_ID INTEGER NOT NULL PRIMARY KEY, CL_NOME VARCHAR(40));\n"
-    "COMMIT;\n"
-    "INSERT INTO SI_REGISTRO VALUES (1, NULL);\n"
-    "INSERT INTO SI_REGISTRO VALUES (2, NULL);\n"
-    "INSERT INTO CL_CLIENTE VALUES (1, 'Ana');\n"
-    "INSERT INTO CL_CLIENTE VALUES (2, 'José');\n"
-    "INSERT INTO CL_CLIENTE VALUES (3, 'O''Neil');\n"
-    "COMMIT;\n";
-
-// The published schema: a new column and a new table.
-const QByteArray kEsquemaPublicado =
-    "SET SQL DIALECT 3;\nSET NAMES WIN1252;\n"
-    "CREATE TABLE SI_REGISTRO (SI_ID INTEGER NOT NULL PRIMARY KEY, SI_VERSAODB TIMESTAMP);\n"
-    "CREATE TABLE CL_CLIENTE (CL_ID INTEGER NOT NULL PRIMARY KEY, CL_NOME VARCHAR(40),\n"
-    "  CL_EMAIL VARCHAR(80));\n"
-    "CREATE TABLE PE_PEDIDO (PE_ID INTEGER NOT NULL PRIMARY KEY,\n"
-    "  PE_IDCLIENTE INTEGER NOT NULL REFERENCES CL_CLIENTE (CL_ID), PE_VALOR NUMERIC(15,2));\n";
-
-const QByteArray kConnect = "CONNECT '[HOST]:[DATABASE]' USER '[USER]' PASSWORD '[PASS]';\n";
-
-// Novarel installed at \Apps\ of a throwaway drive, with the build's runner
-// as its script tool, over a database of its own on the sandbox's server.
-class AtualizacaoNoServidor : public AmbienteServidores {
+// On the sandbox's server, with the client settings above.
+class AtualizacaoNoServidor : public AtualizacaoBancoBase {
 protected:
     void SetUp() override {
         ASSERT_TRUE(clienteConfigurado) << "no Firebird client settings for the tests";
-        AmbienteServidores::SetUp();
-        if (HasFatalFailure())
-            return;
-        alvo = std::make_unique<BancoTeste>();
-        alvo->executa(kEsquemaAntigo);
-        if (HasFatalFailure())
-            return;
-        QDir().mkpath(instalacao->caminho(QStringLiteral("Apps")));
-        defineRunner(QString::fromLocal8Bit(TAVIK_SCRIPT_EXE));
-
-        ConfHost = variavel("TAVIK_FB_HOST");
-        ConfDatabase = alvo->pasta() + QStringLiteral("/alvo.fdb");
-        ConfUsuario = variavel("TAVIK_FB_USER");
-        ConfSenha = variavel("TAVIK_FB_PASSWORD");
-        ConfProtocolo = QStringLiteral("firebird-2.1");
-        ConectaBanco();
-
-        estado.leConfiguracoes(QStringLiteral("\\Apps\\Novarel.exe"));
-        estado.VersaoOnlineDB = QDateTime(QDate(2026, 11, 30), QTime(17, 45, 12));
+        AtualizacaoBancoBase::SetUp();
     }
-
-    void TearDown() override {
-        // The database goes only once every connection to it is closed.
-        AmbienteServidores::TearDown();
-        alvo.reset();
-    }
-
-    void defineRunner(const QString& caminho) {
-        ArquivoIni ini(arquivo(QStringLiteral("parametros.ini")));
-        ASSERT_TRUE(
-            ini.escreveTexto(QStringLiteral("SECAO"), QStringLiteral("ibescript"), caminho));
-    }
-
-    // A file beside Novarel's executable, native.
-    QString arquivo(const QString& nome) const {
-        return instalacao->caminho(QStringLiteral("Apps/") + nome);
-    }
-    void escreve(const QString& nome, const QByteArray& conteudo) const {
-        QFile f(arquivo(nome));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(conteudo);
-    }
-    QByteArray le(const QString& nome) const {
-        QFile f(arquivo(nome));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    bool existe(const QString& nome) const { return QFile::exists(arquivo(nome)); }
-
-    QStringList backups() const {
-        return QDir(arquivo(QStringLiteral("DBBackup"))).entryList(QDir::Files);
-    }
-
-    AtualizacaoBanco::Resultado executa() {
-        AtualizacaoBanco atualizacao(estado);
-        atualizacao.aguardando = [this] { ++esperas; };
-        atualizacao.trazParaFrente = [this] { ++trazidas; };
-        const auto resultado = atualizacao.ExecutaSQL();
-        backup = atualizacao.arquivoBackup();
-        motivo = atualizacao.motivoFalha();
-        return resultado;
-    }
-
-    QByteArray versaoGravada() {
-        return alvo->valor("SELECT LIST(DISTINCT COALESCE(CAST(SI_VERSAODB AS VARCHAR(30)), "
-                           "'<null>')) FROM SI_REGISTRO");
-    }
-
-    // Restores a backup file into a new database with gbak; answers gbak's
-    // exit code and output.
     std::pair<int, QByteArray> restaura(const QString& arquivoGbk, const QString& destino) {
-        QProcess gbak;
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QStringLiteral("FIREBIRD"), variavel("TAVIK_FB_ROOT"));
-        gbak.setProcessEnvironment(ambiente);
-        gbak.setProcessChannelMode(QProcess::MergedChannels);
-        gbak.start(QStringLiteral("gbak"),
-                   {QStringLiteral("-c"), QStringLiteral("-user"), variavel("TAVIK_FB_USER"),
-                    QStringLiteral("-password"), variavel("TAVIK_FB_PASSWORD"), arquivoGbk,
-                    variavel("TAVIK_FB_HOST") + QLatin1Char(':') + destino});
-        if (!gbak.waitForFinished(120000))
-            return {-1, "gbak did not end"};
-        return {gbak.exitStatus() == QProcess::NormalExit ? gbak.exitCode() : -1, gbak.readAll()};
+        return AtualizacaoBancoBase::restaura(arquivoGbk, destino, variavel("TAVIK_FB_HOST"));
     }
-
-    std::unique_ptr<BancoTeste> alvo;
-    novarel::EstadoNovarel estado;
-    QString backup;
-    QString motivo;
-    int esperas = 0;
-    int trazidas = 0;
 };
 
 TEST_F(AtualizacaoNoServidor, CatalogueScriptRunsAloneAndIsDeletedAfterwards) {
@@ -264,21 +153,10 @@ TEST_P(AtualizacaoPorHost, SchemaUpgradeBacksUpComparesRunsTheScriptsAndRecordsT
     const auto [codigo, saida] =
         restaura(arquivo(QStringLiteral("DBBackup/") + arquivos[0]), restaurado);
     ASSERT_EQ(codigo, 0) << saida.constData();
-    {
-        script::ParametrosConexao p = alvo->parametros();
-        p.banco = variavel("TAVIK_FB_HOST").toLocal8Bit() + ':' + QFile::encodeName(restaurado);
-        auto banco = script::Banco::conecta(p);
-        script::Transacao tr(*banco);
-        const auto clientes = script::executa(*banco, tr, "SELECT COUNT(*) FROM CL_CLIENTE");
-        ASSERT_EQ(clientes.linhas.size(), 1);
-        EXPECT_EQ(clientes.linhas[0][0]->trimmed(), "3");
-        const auto colunas = script::executa(
-            *banco, tr,
-            "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'CL_EMAIL'");
-        EXPECT_EQ(colunas.linhas[0][0]->trimmed(), "0") << "the backup was taken after the change";
-        tr.confirma();
-        banco->apaga();
-    }
+    const auto [clientes, colunas] =
+        leRestaurado(variavel("TAVIK_FB_HOST").toLocal8Bit() + ':' + QFile::encodeName(restaurado));
+    EXPECT_EQ(clientes, "3");
+    EXPECT_EQ(colunas, "0") << "the backup was taken after the change";
     EXPECT_EQ(trazidas, 1);
     EXPECT_GT(esperas, 0);
 }

@@ -56,8 +56,8 @@ TEST_F(ConfiguracaoNovarel, WithoutSettingsFilesTheDefaultsHold) {
 }
 
 TEST_F(ConfiguracaoNovarel, ReadsBothSettingsFilesAndFixesTheScriptPaths) {
-    escreve(kAgente, QStringLiteral("secao"), QStringLiteral("PathPacotes"),
-            QStringLiteral("  C:\\Tranzel\\Pacotes\\ "));
+    // Blanks around a value, as a hand-edited file has them.
+    gravaArquivo(nativo(kAgente), "[secao]\r\nPathPacotes=  C:\\Tranzel\\Pacotes\\ \r\n");
     escreve(kAgente, QStringLiteral("SECAO"), QStringLiteral("pathretorno"),
             QStringLiteral("C:\\Tranzel\\Retorno\\"));
     const QString proprio = QStringLiteral("D:\\Apps\\parametros.ini");

@@ -17,7 +17,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -44,17 +43,14 @@ void espera(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-struct Geometria {
-    int x = 0, y = 0, largura = 0, altura = 0;
-};
+using Geometria = TelaVirtual::Geometria;
 
 class NovarelProcesso : public DownloadNaJanela {
 protected:
     void SetUp() override {
         ASSERT_TRUE(temporario.isValid());
-        for (const char* programa : {"Xvfb", "xdotool", "import"})
-            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(programa)).isEmpty())
-                << programa << " missing (apt-get install xvfb xdotool imagemagick)";
+        ASSERT_EQ(TelaVirtual::faltam(), QStringList())
+            << "missing (apt-get install xvfb xdotool imagemagick)";
         DownloadNaJanela::SetUp();
         if (HasFatalFailure())
             return;
@@ -124,118 +120,28 @@ protected:
 
     void iniciaXvfb() {
         tela = std::make_unique<TelaVirtual>();
-        display = tela->display;
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE(tela->inicia()) << "Xvfb did not start";
+        display = tela->display();
     }
 
-    QProcessEnvironment ambienteX() const {
-        QProcessEnvironment env = tela->ambiente();
-        // The single-instance locks of both programs: this run's own.
-        env.insert(QStringLiteral("TMPDIR"), temporario.path());
-        return env;
-    }
+    // The single-instance locks of both programs: this run's own.
+    QProcessEnvironment ambienteX() const { return tela->ambiente(temporario.path()); }
 
-    // Runs a command on the display, bounded; its output, or nothing when it
-    // failed or took too long.
-    std::optional<QString> roda(const QString& programa, const QStringList& argumentos,
-                                int ms = 10000) const {
-        QProcess p;
-        p.setProcessEnvironment(ambienteX());
-        p.start(programa, argumentos);
-        if (!p.waitForStarted(5000))
-            return std::nullopt;
-        if (!p.waitForFinished(ms)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return std::nullopt;
-        }
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            return std::nullopt;
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    }
-    bool xdo(const QStringList& argumentos) {
-        return roda(QStringLiteral("xdotool"), argumentos).has_value();
-    }
-
-    // The visible windows whose title matches.
-    QStringList janelas(const QString& titulo) const {
-        const auto saida = roda(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--name"), titulo});
-        return saida ? saida->split('\n', Qt::SkipEmptyParts) : QStringList();
-    }
-    // Waits for a visible window with that title while Novarel runs.
+    // The display's own commands, with Novarel as the program a wait
+    // watches.
+    bool xdo(const QStringList& argumentos) { return tela->xdo(argumentos); }
+    QStringList janelas(const QString& titulo) const { return tela->janelas(titulo); }
     QString esperaJanela(const QString& titulo, int ms) {
-        QElapsedTimer relogio;
-        relogio.start();
-        while (relogio.elapsed() < ms) {
-            const QStringList achadas = janelas(titulo);
-            if (!achadas.isEmpty())
-                return achadas.first();
-            // Nothing here runs the event loop: only a wait notices the end.
-            novarelProc->waitForFinished(0);
-            if (novarelProc->state() != QProcess::Running)
-                break;
-            espera(150);
-        }
-        return {};
+        return tela->esperaJanela(titulo, ms, novarelProc.get());
     }
-    bool esperaSumir(const QString& titulo, int ms) {
-        QElapsedTimer relogio;
-        relogio.start();
-        while (relogio.elapsed() < ms) {
-            if (janelas(titulo).isEmpty())
-                return true;
-            espera(150);
-        }
-        return false;
-    }
-
-    Geometria geometria(const QString& janela) const {
-        Geometria g;
-        const auto saida = roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                            QStringLiteral("--shell"), janela});
-        if (!saida)
-            return g;
-        for (const QString& linha : saida->split('\n', Qt::SkipEmptyParts)) {
-            const QString chave = linha.section('=', 0, 0);
-            const int valor = linha.section('=', 1).toInt();
-            if (chave == QLatin1String("X"))
-                g.x = valor;
-            else if (chave == QLatin1String("Y"))
-                g.y = valor;
-            else if (chave == QLatin1String("WIDTH"))
-                g.largura = valor;
-            else if (chave == QLatin1String("HEIGHT"))
-                g.altura = valor;
-        }
-        return g;
-    }
-    // A click at a point of a window's client area (no window manager: the
-    // window's geometry is its client area).
-    bool clica(const Geometria& g, int x, int y) {
-        return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(g.x + x),
-                    QString::number(g.y + y), QStringLiteral("click"), QStringLiteral("1")});
-    }
-    bool foca(const QString& janela) {
-        if (!xdo({QStringLiteral("windowfocus"), janela}))
-            return false;
-        espera(200);
-        return true;
-    }
-    // The mean brightness of a part of the screen, from a screenshot; -1 when
-    // none could be taken.
+    bool esperaSumir(const QString& titulo, int ms) { return tela->esperaSumir(titulo, ms); }
+    Geometria geometria(const QString& janela) const { return tela->geometria(janela); }
+    bool clica(const Geometria& g, int x, int y) { return tela->clica(g, x, y); }
+    bool foca(const QString& janela) { return tela->foca(janela); }
     double brilho(int x, int y, int largura, int altura) const {
-        const auto saida = roda(
-            QStringLiteral("import"),
-            {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"),
-             QStringLiteral("-crop"),
-             QStringLiteral("%1x%2+%3+%4").arg(largura).arg(altura).arg(x).arg(y),
-             QStringLiteral("-format"), QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
-        bool ok = false;
-        const double valor = saida ? saida->trimmed().toDouble(&ok) : -1;
-        return ok ? valor : -1;
+        return tela->brilho(x, y, largura, altura);
     }
+    std::string titulosVisiveis() const { return tela->titulosVisiveis(); }
 
     // What a window manager sends when the operator clicks a window's close
     // button (xdotool of this release has no such command; its windowclose
@@ -270,19 +176,6 @@ protected:
         }
         xcb_disconnect(conexao);
         return ok;
-    }
-
-    // The titles of the visible windows, for a failure's message.
-    std::string titulosVisiveis() const {
-        std::string titulos;
-        for (const QString& j : janelas(QStringLiteral(".*")))
-            titulos += "[" +
-                       roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), j})
-                           .value_or(QStringLiteral("?"))
-                           .trimmed()
-                           .toStdString() +
-                       "] ";
-        return titulos;
     }
 
     std::optional<pid_t> agentePid() const {
@@ -444,14 +337,8 @@ TEST_F(NovarelProcesso, OperatorRunsTheWholeUpdateThroughTheRealPrograms) {
                      QStringLiteral("0")}));
     EXPECT_TRUE(pedeFechamento(principal));
     const bool fim = novarelProc->waitForFinished(15000);
-    std::string visiveis;
-    if (!fim)
-        for (const QString& j : janelas(QStringLiteral(".*")))
-            visiveis += j.toStdString() + " " +
-                        roda(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), j})
-                            .value_or(QStringLiteral("?"))
-                            .toStdString();
-    ASSERT_TRUE(fim) << "Novarel did not end; windows: " << visiveis << saidaNovarel();
+    ASSERT_TRUE(fim) << "Novarel did not end; windows: " << (fim ? "" : titulosVisiveis())
+                     << saidaNovarel();
     EXPECT_TRUE(janelas(QStringLiteral("^NOVAREL")).isEmpty());
     EXPECT_EQ(novarelProc->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(novarelProc->exitCode(), 0) << saidaNovarel();

@@ -196,6 +196,35 @@ TEST_F(PacoteDownload, ALeftOverPackageIsMergedAndTheLaterOfTwoEqualNamesWins) {
     EXPECT_EQ(ini.leTexto("CONEXAO", "tls"), QString()) << "off, and nothing to turn off";
 }
 
+// The agent takes a value without a pair of quotes around it and trims it:
+// such a row goes in as the agent takes it, and reads back as written.
+TEST_F(PacoteDownload, BlanksAndQuotesAroundAValueGoInAsTheAgentTakesThem) {
+    TabelaAtualizacao tabela;
+    tabela.Append(linha(" Caixa ", "Novo", "  \\Tavik_Sistemas\\Sistemas\\Caixa.exe\t"));
+    tabela.Append(linha("'Estoque'", "Novo", "\\Tavik_Sistemas\\Sistemas\\Estoque.exe"));
+    tabela.Append(linha("\" Retaguarda \"", "SCRIPT", "C:\\Apps\\DB_script.sql"));
+    tabela.defineFiltrada(true);
+    GravaPacote(n("updatedownload.ini"), tabela, kConexao);
+
+    EXPECT_EQ(QString::fromLatin1(leBytes(n("updatedownload.ini")))
+                  .section(QStringLiteral("[CONEXAO]"), 0, 0),
+              QStringLiteral("[Caixa]\r\n"
+                             "nome=Caixa\r\n"
+                             "origem=/www/arquivos/atualizacao/Caixa.exe\r\n"
+                             "destino=\\Tavik_Sistemas\\Sistemas\\Caixa.exe\r\n"
+                             "acao=DOWNLOAD\r\n"
+                             "['Estoque']\r\n"
+                             "nome=Estoque\r\n"
+                             "origem=/www/arquivos/atualizacao/Estoque.exe\r\n"
+                             "destino=\\Tavik_Sistemas\\Sistemas\\Estoque.exe\r\n"
+                             "acao=DOWNLOAD\r\n"
+                             "[\" Retaguarda \"]\r\n"
+                             "nome=Retaguarda\r\n"
+                             "origem=/www/arquivos/atualizacao/\" Retaguarda \"\r\n"
+                             "destino=C:\\Apps\\DB_script.sql\r\n"
+                             "acao=DOWNLOAD\r\n"));
+}
+
 TEST_F(PacoteDownload, TlsGoesIntoThePackageWhenSetAndTurnsOffALeftOverOne) {
     TabelaAtualizacao tabela;
     tabela.Append(linha("Caixa", "Novo", "\\Tavik_Sistemas\\Sistemas\\Caixa.exe"));
@@ -208,8 +237,9 @@ TEST_F(PacoteDownload, TlsGoesIntoThePackageWhenSetAndTurnsOffALeftOverOne) {
     EXPECT_EQ(ArquivoIni(n("updatedownload.ini")).leTexto("CONEXAO", "tls"), QStringLiteral("0"));
 }
 
-// A row whose name no section can hold stops the request before anything
-// is written or deleted, and the message names it.
+// A row whose name the package cannot hold (no section can, or its value
+// would not read back) stops the request before anything is written or
+// deleted, and the message names it.
 class LinhaRecusada : public DriveDownload, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LinhaRecusada, LeavesTheFolderAsItWasAndNamesTheRow) {
@@ -235,7 +265,8 @@ TEST_P(LinhaRecusada, LeavesTheFolderAsItWasAndNamesTheRow) {
     EXPECT_EQ(leBytes(n("Icones/Caixa_Logo/TAVIK.png")), "logo antigo");
 }
 
-INSTANTIATE_TEST_SUITE_P(Nomes, LinhaRecusada, ::testing::Values("", "   ", "Caixa]", "a\nb"),
+INSTANTIATE_TEST_SUITE_P(Nomes, LinhaRecusada,
+                         ::testing::Values("", "   ", "Caixa]", "a\nb", "\"'x'\""),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(PacoteDownload, LogosGoOnlyWhenAskedAfterTheWholePackageIsWritten) {

@@ -8,6 +8,7 @@
 #include "janelas/untlogin.h"
 #include "janelas/untnovarel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -120,6 +121,25 @@ private slots:
         }
         QCOMPARE(janela->TimerRetorno.interval(), 1500);
         QVERIFY(!janela->TimerRetorno.isActive());
+    }
+
+    // "Versões anteriores" in the free space beside "SCRIPT", looking like
+    // its neighbours, and Tab goes from "SCRIPT" to it.
+    void previousBuildsButtonSitsBesideScriptAndTakesTheFocusByTab() {
+        QToolButton* b = janela->b_Versoes;
+        QCOMPARE(b->parentWidget(), janela->pnlDetalhe);
+        QCOMPARE(b->geometry(), QRect(101, 12, 118, 48));
+        QCOMPARE(b->text(), QStringLiteral("Versões anteriores"));
+        QCOMPARE(b->toolButtonStyle(), janela->b_SQL->toolButtonStyle());
+        QCOMPARE(b->iconSize(), janela->b_SQL->iconSize());
+        QVERIFY(!b->geometry().intersects(janela->b_SQL->geometry()));
+        QVERIFY(!b->geometry().intersects(janela->b_Unchecked->geometry()));
+        QVERIFY(b->focusPolicy() & Qt::TabFocus);
+        janela->activateWindow();
+        janela->b_SQL->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), janela->b_SQL);
+        QTest::keyClick(janela->b_SQL, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), b);
     }
 
     void gridSettingsAndColumns() {

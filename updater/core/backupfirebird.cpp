@@ -121,6 +121,21 @@ void acompanha(isc_svc_handle* servico, QStringList& linhas) {
     }
 }
 
+// A client of Firebird 3 or later picks the way to a database from its
+// providers, and "service_mgr" with no server would go to the embedded
+// engine first wherever the client has one beside it (a server's machine, a
+// client folder with the engine): that engine opens the database file
+// itself while the server holds it, and the backup fails. The local server
+// is reached through the loopback provider alone. Older clients have no
+// providers and no such engine.
+bool clienteComProvedores() {
+    try {
+        return firebird::funcaoDoCliente("fb_get_master_interface") != nullptr;
+    } catch (const firebird::ErroClienteFirebird&) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool BackupFirebird::hostLocal(const QString& host) {
@@ -145,6 +160,8 @@ void BackupFirebird::executa(const Pedido& pedido) {
     spb += static_cast<char>(isc_spb_current_version);
     acrescentaCurto(spb, isc_spb_user_name, paraAnsi(pedido.usuario));
     acrescentaCurto(spb, isc_spb_password, paraAnsi(pedido.senha));
+    if (hostLocal(pedido.host) && clienteComProvedores())
+        acrescentaCurto(spb, isc_spb_config, QByteArrayLiteral("Providers=Loopback"));
 
     QByteArray requisicao;
     requisicao += static_cast<char>(isc_action_svc_backup);

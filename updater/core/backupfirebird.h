@@ -31,8 +31,9 @@ public:
     static constexpr int opcoes = 34;
 
     // The service manager for a host: "localhost" in any case, or
-    // "127.0.0.1" written exactly so, is the local one ("service_mgr");
-    // any other host is reached over TCP ("host:service_mgr").
+    // "127.0.0.1" written exactly so, is the local one ("service_mgr",
+    // reached through the local server, never an embedded engine); any
+    // other host is reached over TCP ("host:service_mgr").
     static bool hostLocal(const QString& host);
     static QString gerenciadorServicos(const QString& host);
 

@@ -148,6 +148,7 @@ void BuscaAtualizacoes::adicionaModulos() {
     modulos.defineTexto(QStringLiteral("SELECT MV_NOME, MV_DIRETORIO, MV_VERSAO, MV_DATAHORA FROM "
                                        "MV_MODULOVERSAO ORDER BY MV_NOME"));
     modulos.abre();
+    estado.modulosBuscados.clear();
     // Columns looked up once: the list may hold thousands of modules.
     const int colNome = modulos.indiceCampo(QStringLiteral("MV_NOME"));
     const int colDiretorio = modulos.indiceCampo(QStringLiteral("MV_DIRETORIO"));
@@ -180,6 +181,7 @@ void BuscaAtualizacoes::adicionaModulos() {
             linha.define(Campo::local, QString());
         }
         linha.define(Campo::script, N);
+        estado.modulosBuscados.push_back({linha.modulo(), linha.arquivo()});
 
         // Equality, not order: an older published build is listed too.
         if (linha.local() != linha.online())

@@ -4,9 +4,17 @@
 #include "tabelaatualizacao.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace tavik::novarel {
+
+// A program whose earlier builds can be put back: a module of the last
+// search, or the script runner.
+struct ProgramaRestauravel {
+    QString modulo;  // "Caixa"
+    QString arquivo; // the installed file, as a path text ("C:\...\Caixa.exe")
+};
 
 // The working state of Novarel's main window: the terminal, the agent's
 // folders, the tool and script paths, the schema dates and the list of
@@ -34,6 +42,9 @@ public:
     QDateTime VersaoLocalDB;
 
     TabelaAtualizacao cdAtualizacao;
+    // Every module the last search read from the vendor's catalogue, listed
+    // or not: a module whose build is current may still need the one before.
+    QList<ProgramaRestauravel> modulosBuscados;
 
     // The operator account of Novarel's own parametros.ini.
     CredenciaisOperador credenciais;

@@ -1,5 +1,6 @@
 #include "pacotedownload.h"
 
+#include "funcoes.h"
 #include "ini/arquivoini.h"
 #include "platform/plataforma.h"
 #include "tabelaatualizacao.h"
@@ -50,6 +51,12 @@ public:
                                   QStringLiteral("\" não pode ser gravado (chave \"") + chave +
                                   QStringLiteral("\"). Nada foi gravado nem apagado.")));
     }
+    // A value of a file section as the agent takes it: it reads the value
+    // without a pair of quotes around it and trims it, so that is what goes
+    // into the file, where it then reads back as written.
+    void escreveDoArquivo(const QString& secao, const QString& chave, const QString& valor) {
+        escreve(secao, chave, Apara(ArquivoIni::comoLido(valor)));
+    }
 
 private:
     ArquivoIni ini;
@@ -85,12 +92,12 @@ ResultadoPacote GravaPacote(const QString& caminhoNativo, TabelaAtualizacao& tab
         // messages below.
         const LinhaAtualizacao linha = tabela.linha(recNo);
         const QString secao = linha.modulo();
-        pacote.escreve(secao, QStringLiteral("nome"), linha.modulo());
+        pacote.escreveDoArquivo(secao, QStringLiteral("nome"), linha.modulo());
         if (const auto origem = origemDaLinha(linha))
-            pacote.escreve(secao, QStringLiteral("origem"), *origem);
+            pacote.escreveDoArquivo(secao, QStringLiteral("origem"), *origem);
         if (linha.tipo() == QLatin1String("IMG"))
             resultado.logos.append(plataforma::caminhoLocal(linha.arquivo()));
-        pacote.escreve(secao, QStringLiteral("destino"), linha.arquivo());
+        pacote.escreveDoArquivo(secao, QStringLiteral("destino"), linha.arquivo());
         pacote.escreve(secao, QStringLiteral("acao"), QStringLiteral("DOWNLOAD"));
         if (linha.script() == QLatin1String("S"))
             resultado.scripts.push_back({secao, linha.arquivo()});

@@ -170,6 +170,11 @@ void TfrmNovarel::montaDetalhe() {
     b_SQL = criaBotaoImagem(pnlDetalhe, QStringLiteral("b_SQL"), QStringLiteral("SCRIPT"),
                             QStringLiteral("Lista de SQL para importação"),
                             QStyle::SP_FileDialogDetailedView, 26, QRect(3, 12, 97, 48));
+    // In the free space beside "SCRIPT": the other buttons keep their places.
+    b_Versoes = criaBotaoImagem(pnlDetalhe, QStringLiteral("b_Versoes"),
+                                QStringLiteral("Versões anteriores"),
+                                QStringLiteral("Voltar um módulo para um backup guardado"),
+                                QStyle::SP_ArrowBack, 26, QRect(101, 12, 118, 48));
     b_Unchecked =
         criaBotaoImagem(pnlDetalhe, QStringLiteral("b_Unchecked"), QStringLiteral("Limpar seleção"),
                         QStringLiteral("Desmarcar todos os registros"),
@@ -183,6 +188,7 @@ void TfrmNovarel::montaDetalhe() {
                              QStyle::SP_ArrowDown, 32, QRect(517, 12, 97, 48));
 
     connect(b_SQL, &QToolButton::clicked, this, &TfrmNovarel::b_SQLClick);
+    connect(b_Versoes, &QToolButton::clicked, this, &TfrmNovarel::b_VersoesClick);
     connect(b_Unchecked, &QToolButton::clicked, this, &TfrmNovarel::b_UncheckedClick);
     connect(b_Checked, &QToolButton::clicked, this, &TfrmNovarel::b_CheckedClick);
     connect(b_Sync, &QToolButton::clicked, this, &TfrmNovarel::b_SyncClick);
@@ -224,8 +230,8 @@ void TfrmNovarel::LimpaCampos() {
 
 void TfrmNovarel::habilitaComandos(bool habilitados) {
     for (QWidget* comando : {static_cast<QWidget*>(b_Comparar), static_cast<QWidget*>(b_SQL),
-                             static_cast<QWidget*>(b_Unchecked), static_cast<QWidget*>(b_Checked),
-                             static_cast<QWidget*>(b_Sync)})
+                             static_cast<QWidget*>(b_Versoes), static_cast<QWidget*>(b_Unchecked),
+                             static_cast<QWidget*>(b_Checked), static_cast<QWidget*>(b_Sync)})
         comando->setEnabled(habilitados);
 }
 

@@ -46,6 +46,7 @@ public:
     QLabel* lblRegistro;
     QWidget* pnlDetalhe;
     QToolButton* b_SQL;
+    QToolButton* b_Versoes;
     QToolButton* b_Unchecked;
     QToolButton* b_Checked;
     QToolButton* b_Sync;
@@ -73,6 +74,9 @@ public:
     // Answers why the upgrade failed; empty when it did not.
     QString ExecutaSQL();
     void b_SQLClick();
+    // "Versões anteriores": a build Tranzel kept put back in a program's
+    // place, after a confirmation and the login of the download.
+    void b_VersoesClick();
     PedidoDownload& pedido() { return download; }
 
     bool buscando() const { return buscaEmCurso; }

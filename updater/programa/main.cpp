@@ -1,6 +1,7 @@
 // Novarel, the module updater. Started by the suite with the terminal name
 // as its only argument.
 #include "ativacao.h"
+#include "banco/vigia.h"
 #include "caixamensagem.h"
 #include "core/clientefirebird.h"
 #include "core/lognovarel.h"
@@ -40,6 +41,7 @@ void liberaContainers() {
 int main(int argc, char** argv) {
     plataforma::obedeceTermino();
     QApplication app(argc, argv);
+    ui::instalaTraducaoDoQt();
     // The application's title: the name in the task bar and on message boxes.
     const QString titulo = QStringLiteral("Atualizador de módulos online");
     QCoreApplication::setApplicationName(titulo);
@@ -73,6 +75,8 @@ int main(int argc, char** argv) {
 
     ui::instalaCaixasDeMensagem();
     defineLogNovarel(QCoreApplication::applicationDirPath());
+    // A statement the client cannot stop at the read limit is said here.
+    defineRegistroVigia(registraLog);
     registraLog(QStringLiteral("Novarel %1 iniciado para o terminal %2")
                     .arg(QStringLiteral(NOVAREL_VERSAO), terminal));
 
