@@ -107,6 +107,12 @@ int ExecutaTavikPublica(const QStringList& argumentos, QTextStream& saida, QText
         saida.flush();
         erros << e.mensagem() << "\n";
         return 1;
+    } catch (const std::exception& e) {
+        // Failures of the shared pieces (the package reader, the FTP client,
+        // the database layer) carry their message the same way.
+        saida.flush();
+        erros << QString::fromUtf8(e.what()) << "\n";
+        return 1;
     }
 }
 

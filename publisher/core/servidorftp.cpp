@@ -18,12 +18,17 @@ size_t descarta(char*, size_t tamanho, size_t quantos, void*) {
     return tamanho * quantos;
 }
 
-CURL* abreComandos(const ConexaoFtp& c, QByteArray& url) {
+CURL* abreComandos(const ConexaoFtp& c) {
     CURL* curl = curl_easy_init();
     if (!curl)
         throw ErroPublicacao(QStringLiteral("Não foi possível iniciar o cliente FTP"));
-    url = "ftp://" + c.host.toLatin1() + "/";
+    // libcurl keeps copies of the texts it is given.
+    const QByteArray url = "ftp://" + c.host.toLatin1() + "/";
+    const QByteArray usuario = paraAnsi(c.usuario);
+    const QByteArray senha = paraAnsi(c.senha);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, usuario.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, senha.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -40,6 +45,10 @@ CURL* abreComandos(const ConexaoFtp& c, QByteArray& url) {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!c.certificados.isEmpty())
             curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(c.certificados).constData());
+#ifdef _WIN32
+        else
+            curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
     }
     return curl;
 }
@@ -73,12 +82,7 @@ PastaRemota::PastaRemota(const ConexaoFtp& conexao, const QString& pastaRemota)
     cliente->Tls = conexao.tls;
     cliente->Certificados = conexao.certificados;
     reconecta();
-    QByteArray url;
-    comandos = abreComandos(conexao, url);
-    const QByteArray usuario = paraAnsi(conexao.usuario);
-    const QByteArray senha = paraAnsi(conexao.senha);
-    curl_easy_setopt(comandos, CURLOPT_USERNAME, usuario.constData());
-    curl_easy_setopt(comandos, CURLOPT_PASSWORD, senha.constData());
+    comandos = abreComandos(conexao);
 }
 
 void PastaRemota::reconecta() {

@@ -368,3 +368,22 @@ TEST_P(Publicacao, RegistroQueFalhaNoMeioNaoGuardaNadaDaPublicacao) {
     EXPECT_EQ(linhasRegistro(), registroAntes);
     EXPECT_EQ(indice().sequencia, 2);
 }
+
+// Over TLS the command, like Tranzel, talks only to a server whose
+// certificate names the host it was given: by address, the sandbox's
+// certificate (made for "localhost") is refused before the login.
+TEST_P(Publicacao, CertificadoQueNaoNomeiaOHostRecusaAPublicacao) {
+    const QString prefixo = QString::fromLatin1(GetParam());
+    gravaArquivo(
+        pasta.filePath(QStringLiteral("conexao.ini")),
+        ("[CONEXAO]\r\nhost=" + cifra(QStringLiteral("127.0.0.1:") + variavelDe(prefixo, "_PORT")) +
+         "\r\nusername=" + cifra(variavelDe(prefixo, "_USER")) +
+         "\r\npassword=" + cifra(variavelDe(prefixo, "_PASSWORD")) + "\r\ntls=1\r\n")
+            .toLatin1());
+    const QStringList diretorio{QStringLiteral("--diretorio"), QStringLiteral("Caixa=") + Sistemas};
+    EXPECT_EQ(publica(releasePasta(primeira()), diretorio), 1) << saida.toStdString();
+    EXPECT_TRUE(erros.contains(QStringLiteral("Certificado do servidor 127.0.0.1:")))
+        << erros.toStdString();
+    EXPECT_TRUE(servidor().empty());
+    EXPECT_TRUE(linhasRegistro().isEmpty());
+}
