@@ -11,10 +11,10 @@ packages=(
     cmake ninja-build g++ clang-14 clang libclang-rt-14-dev clang-format
     qt6-base-dev libqt6sql6-ibase libqt6sql6-mysql qt6-translations-l10n
     firebird-dev libmariadb-dev libcurl4-openssl-dev libsimpleini-dev
-    libgtest-dev googletest libsodium-dev
+    libgtest-dev googletest libsodium-dev libzstd-dev
     # sandbox servers and their clients
     firebird3.0-server firebird3.0-utils mariadb-server mariadb-client
-    python3-pyftpdlib python3-openssl vsftpd curl openssl minisign
+    python3-pyftpdlib python3-openssl vsftpd curl openssl minisign zstd
     # headless windows and screenshots
     xvfb imagemagick xdotool libxcb1-dev
     # the Windows check: MinGW-w64 (posix threads, for std::async) and wine

@@ -14,23 +14,13 @@ void espera(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void encerra(std::unique_ptr<QProcess>& processo) {
-    if (!processo)
-        return;
-    if (processo->state() != QProcess::NotRunning) {
-        processo->terminate();
-        if (!processo->waitForFinished(5000)) {
-            processo->kill();
-            processo->waitForFinished(5000);
-        }
-    }
-    processo.reset();
-}
-
 } // namespace
 
 TelaVirtual::~TelaVirtual() {
-    encerra(xvfb);
+    if (xvfb) {
+        xvfb->kill();
+        xvfb->waitForFinished(5000);
+    }
 }
 
 QStringList TelaVirtual::faltam() {
@@ -47,11 +37,14 @@ bool TelaVirtual::inicia() {
     // The display goes with the test program, however that ends.
     processo->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     // -displayfd: Xvfb takes the first free number and writes it here once
-    // it accepts connections.
+    // it accepts connections. -noreset: by default an X server resets when
+    // its last client goes, and refuses the next program that connects
+    // meanwhile (a program ended and another started at once).
     processo->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                      QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     QStringLiteral("-noreset")});
     if (!processo->waitForStarted(5000))
         return false;
     QElapsedTimer relogio;
@@ -63,7 +56,8 @@ bool TelaVirtual::inicia() {
         saida += processo->readAllStandardOutput();
     }
     if (!saida.contains('\n') || processo->state() != QProcess::Running) {
-        encerra(processo);
+        processo->kill();
+        processo->waitForFinished(5000);
         return false;
     }
     nome = QStringLiteral(":") + QString::fromLatin1(saida.trimmed());

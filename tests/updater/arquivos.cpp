@@ -9,6 +9,11 @@
 
 namespace tavik::teste {
 
+QByteArray leBytes(const QString& nativo) {
+    QFile f(nativo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void gravaArquivo(const QString& nativo, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(nativo).absolutePath());
     QFile arquivo(nativo);

@@ -7,6 +7,8 @@
 
 namespace tavik::teste {
 
+// A file's bytes (native path); empty when it cannot be read.
+QByteArray leBytes(const QString& nativo);
 // Writes a file (native path), creating its folders.
 void gravaArquivo(const QString& nativo, const QByteArray& bytes);
 // A Windows executable carrying that file version.

@@ -1,5 +1,6 @@
 // The main window's download request and its refusals, the return handling's
 // stamps, and the script catalogue, against the sandbox servers.
+#include "arquivos.h"
 #include "core/lognovarel.h"
 #include "core/pedidodownload.h"
 #include "dialogos.h"
@@ -33,11 +34,6 @@ using namespace tavik::novarel::janelas;
 using namespace tavik::teste;
 
 namespace {
-
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const QString kPergunta = QStringLiteral("Deseja realizar sincronização dos itens selecionados?");
 

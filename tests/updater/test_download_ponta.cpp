@@ -3,6 +3,7 @@
 // the sandbox's FTP server; Novarel then reads the return, stamps the
 // update in the vendor registry and the local database and resets itself.
 // The confirmation, the login and the return viewer are the real windows.
+#include "arquivos.h"
 #include "caixamensagem.h"
 #include "dialogos.h"
 #include "estado.h"
@@ -43,11 +44,6 @@ namespace {
 
 const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
 const QString kPergunta = QStringLiteral("Deseja realizar sincronização dos itens selecionados?");
-
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Answers the real dialogs as an operator would, from a timer, and keeps
 // what each one showed.

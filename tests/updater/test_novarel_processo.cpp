@@ -5,9 +5,9 @@
 // itself, Tranzel fetches the files from the sandbox's FTP server, and
 // Novarel reads the return, stamps the update and shows the return viewer.
 // Nothing in either program knows it is being driven.
-#include "fixture_download.h"
+#include "arquivos.h"
+#include "fixture_processo.h"
 #include "ini/arquivoini.h"
-#include "support/telavirtual.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,50 +34,27 @@ namespace {
 
 const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
 
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void espera(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 using Geometria = TelaVirtual::Geometria;
 
-class NovarelProcesso : public DownloadNaJanela {
+class NovarelProcesso : public NovarelInstalado {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(temporario.isValid());
-        ASSERT_EQ(TelaVirtual::faltam(), QStringList())
-            << "missing (apt-get install xvfb xdotool imagemagick)";
-        DownloadNaJanela::SetUp();
+        NovarelInstalado::SetUp();
         if (HasFatalFailure())
             return;
-        // The programs run on their own: no window of Novarel in this process.
-        janela.reset();
-        // An installed workstation has the suite's marker; without it the
-        // terminal load above gave up the terminal's module token.
-        instalacao->criaMarcador();
-        executa(fb, QStringLiteral("UPDATE TE_TERMINAL SET TE_MODULO=? WHERE TE_ID=11"),
-                {tokenDeHoje(QStringLiteral("Frente de Caixa"))});
-
         const QString ftpHost = variavel("TAVIK_FTP_HOST");
         const QString ftpHome = variavel("TAVIK_FTP_HOME");
         ASSERT_FALSE(ftpHost.isEmpty());
         defineConexao(ftpHost, variavel("TAVIK_FTP_USER"), variavel("TAVIK_FTP_PASSWORD"));
-
-        // Installed as the suite installs them; Novarel's parametros.ini (the
-        // login and the FTP connection) is the fixture's, beside it.
-        novarel = nativo(QStringLiteral("\\Apps\\Novarel"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NOVAREL_EXECUTAVEL), novarel));
+        // Tranzel installed as the suite installs it, where Novarel starts it.
         tranzel = nativo(QStringLiteral("\\Tavik_Sistemas\\Sistemas\\Tools\\Tranzel\\Tranzel.exe"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAVIK_TRANZEL), tranzel));
-
         publicados = ftpHome + QStringLiteral("/www/arquivos/atualizacao/");
         QDir().mkpath(publicados);
-
-        iniciaXvfb();
     }
 
     void TearDown() override {
@@ -99,55 +76,30 @@ protected:
                 ::kill(*agentePid(), SIGKILL);
             espera(100);
         }
-        // The display goes last: a program still on it would end with an
-        // error of its own.
-        tela.reset();
-        DownloadNaJanela::TearDown();
+        NovarelInstalado::TearDown();
     }
-
-    static void encerra(std::unique_ptr<QProcess>& processo) {
-        if (!processo)
-            return;
-        if (processo->state() != QProcess::NotRunning) {
-            processo->terminate();
-            if (!processo->waitForFinished(5000)) {
-                processo->kill();
-                processo->waitForFinished(5000);
-            }
-        }
-        processo.reset();
-    }
-
-    void iniciaXvfb() {
-        tela = std::make_unique<TelaVirtual>();
-        ASSERT_TRUE(tela->inicia()) << "Xvfb did not start";
-        display = tela->display();
-    }
-
-    // The single-instance locks of both programs: this run's own.
-    QProcessEnvironment ambienteX() const { return tela->ambiente(temporario.path()); }
 
     // The display's own commands, with Novarel as the program a wait
     // watches.
-    bool xdo(const QStringList& argumentos) { return tela->xdo(argumentos); }
-    QStringList janelas(const QString& titulo) const { return tela->janelas(titulo); }
+    bool xdo(const QStringList& argumentos) { return tela.xdo(argumentos); }
+    QStringList janelas(const QString& titulo) const { return tela.janelas(titulo); }
     QString esperaJanela(const QString& titulo, int ms) {
-        return tela->esperaJanela(titulo, ms, novarelProc.get());
+        return tela.esperaJanela(titulo, ms, novarelProc.get());
     }
-    bool esperaSumir(const QString& titulo, int ms) { return tela->esperaSumir(titulo, ms); }
-    Geometria geometria(const QString& janela) const { return tela->geometria(janela); }
-    bool clica(const Geometria& g, int x, int y) { return tela->clica(g, x, y); }
-    bool foca(const QString& janela) { return tela->foca(janela); }
+    bool esperaSumir(const QString& titulo, int ms) { return tela.esperaSumir(titulo, ms); }
+    Geometria geometria(const QString& janela) const { return tela.geometria(janela); }
+    bool clica(const Geometria& g, int x, int y) { return tela.clica(g, x, y); }
+    bool foca(const QString& janela) { return tela.foca(janela); }
     double brilho(int x, int y, int largura, int altura) const {
-        return tela->brilho(x, y, largura, altura);
+        return tela.brilho(x, y, largura, altura);
     }
-    std::string titulosVisiveis() const { return tela->titulosVisiveis(); }
+    std::string titulosVisiveis() const { return tela.titulosVisiveis(); }
 
     // What a window manager sends when the operator clicks a window's close
     // button (xdotool of this release has no such command; its windowclose
     // destroys the window under the program's feet).
     bool pedeFechamento(const QString& janela) const {
-        xcb_connection_t* conexao = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        xcb_connection_t* conexao = xcb_connect(tela.display().toLocal8Bit().constData(), nullptr);
         if (xcb_connection_has_error(conexao)) {
             xcb_disconnect(conexao);
             return false;
@@ -191,21 +143,6 @@ protected:
         return std::nullopt;
     }
 
-    // Starts the installed Novarel for CAIXA01 on the display, its output in
-    // a file: a pipe nobody reads would stall it (and the agent, which
-    // inherits it) once full.
-    void iniciaNovarel() {
-        novarelProc = std::make_unique<QProcess>();
-        novarelProc->setProcessEnvironment(ambienteX());
-        novarelProc->setWorkingDirectory(QFileInfo(novarel).path());
-        saida = temporario.filePath(QStringLiteral("novarel.log"));
-        novarelProc->setProcessChannelMode(QProcess::MergedChannels);
-        novarelProc->setStandardOutputFile(saida);
-        novarelProc->start(novarel, {QStringLiteral("CAIXA01")});
-        ASSERT_TRUE(novarelProc->waitForStarted(10000));
-    }
-    std::string saidaNovarel() const { return leBytes(saida).right(4000).toStdString(); }
-
     // The main window ("NOVAREL | <version>", 625x512, no frame), then
     // "Buscar nova versão": the search is over when its wait window is gone
     // and the grid shows rows.
@@ -236,14 +173,8 @@ protected:
         gravaArquivo(publicados + nome, conteudo);
     }
 
-    QTemporaryDir temporario;
-    QString display;
-    QString novarel;
     QString tranzel;
     QString publicados;
-    QString saida;
-    std::unique_ptr<TelaVirtual> tela;
-    std::unique_ptr<QProcess> novarelProc;
 };
 
 } // namespace
@@ -357,7 +288,7 @@ TEST_F(NovarelProcesso, OperatorRunsTheWholeUpdateThroughTheRealPrograms) {
 // closed.
 TEST_F(NovarelProcesso, AClientLibraryThatCannotBeWrittenIsShownBeforeTheEnd) {
     novarelProc = std::make_unique<QProcess>();
-    novarelProc->setProcessEnvironment(ambienteX());
+    novarelProc->setProcessEnvironment(tela.ambiente(temporario.path()));
     novarelProc->setWorkingDirectory(QStringLiteral("/proc"));
     // Its output in a file, as in the other runs: nothing reads a pipe here
     // while the test waits for the box.
@@ -392,7 +323,12 @@ TEST_F(NovarelProcesso, ARequestToEndIsObeyedOnceTheDatabaseWasReached) {
         SCOPED_TRACE(sinal);
         if (sinal == SIGINT) {
             iniciaNovarel();
-            ASSERT_FALSE(esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000).isEmpty());
+            ASSERT_FALSE(esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000).isEmpty())
+                << "no main window at the second start; Novarel "
+                << (novarelProc->state() == QProcess::Running
+                        ? std::string("running")
+                        : "ended with " + std::to_string(novarelProc->exitCode()))
+                << ": " << saidaNovarel();
         }
         ASSERT_EQ(::kill(static_cast<pid_t>(novarelProc->processId()), sinal), 0);
         ASSERT_TRUE(novarelProc->waitForFinished(10000)) << "Novarel went on after the signal";

@@ -23,11 +23,6 @@ using namespace tavik::teste;
 
 namespace {
 
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 LinhaAtualizacao linha(const QString& modulo, const QString& tipo, const QString& arquivo,
                        const QString& script = QStringLiteral("N"),
                        const QString& checked = QStringLiteral("S")) {

@@ -1,6 +1,7 @@
 // "Versões anteriores" in the main window against the sandbox: the modules
 // of a real search offered with the script runner, the restore and its undo
 // with their activity rows, and every way out that changes nothing.
+#include "arquivos.h"
 #include "core/lognovarel.h"
 #include "core/versoesanteriores.h"
 #include "dialogos.h"
@@ -19,11 +20,6 @@ using namespace tavik::teste;
 namespace {
 
 const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
-
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class VersoesNaJanela : public DownloadNaJanela {
 protected:

@@ -4,9 +4,9 @@
 // keyboard, the confirmation, the login typed; the program's file is then
 // the older build, the replaced one is kept, and the restore is in the
 // activity log and in Novarel's own log.
-#include "fixture_download.h"
+#include "arquivos.h"
+#include "fixture_processo.h"
 #include "funcoes.h"
-#include "support/telavirtual.h"
 
 #include <QDate>
 #include <QDir>
@@ -24,50 +24,8 @@ namespace {
 
 const QString kSistemas = QStringLiteral("\\Tavik_Sistemas\\Sistemas\\");
 
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class VersoesNoProcesso : public DownloadNaJanela {
+class VersoesNoProcesso : public NovarelInstalado {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(temporario.isValid());
-        ASSERT_EQ(TelaVirtual::faltam(), QStringList())
-            << "apt-get install xvfb xdotool imagemagick";
-        DownloadNaJanela::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The program runs on its own: no window of Novarel in this process.
-        janela.reset();
-        instalacao->criaMarcador();
-        executa(fb, QStringLiteral("UPDATE TE_TERMINAL SET TE_MODULO=? WHERE TE_ID=11"),
-                {tokenDeHoje(QStringLiteral("Frente de Caixa"))});
-        novarel = nativo(QStringLiteral("\\Apps\\Novarel"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(NOVAREL_EXECUTAVEL), novarel));
-        ASSERT_TRUE(tela.inicia()) << "Xvfb did not start";
-    }
-
-    void TearDown() override {
-        if (processo && processo->state() != QProcess::NotRunning) {
-            processo->kill();
-            processo->waitForFinished(5000);
-        }
-        processo.reset();
-        DownloadNaJanela::TearDown();
-    }
-
-    void iniciaNovarel() {
-        processo = std::make_unique<QProcess>();
-        processo->setProcessEnvironment(tela.ambiente(temporario.path()));
-        processo->setWorkingDirectory(QFileInfo(novarel).path());
-        saida = temporario.filePath(QStringLiteral("novarel.log"));
-        processo->setProcessChannelMode(QProcess::MergedChannels);
-        processo->setStandardOutputFile(saida);
-        processo->start(novarel, {QStringLiteral("CAIXA01")});
-        ASSERT_TRUE(processo->waitForStarted(10000));
-    }
-    std::string saidaNovarel() const { return leBytes(saida).right(4000).toStdString(); }
     // Novarel's own log of today, beside the installed program.
     QString logNovarel() const {
         return QString::fromLatin1(
@@ -95,12 +53,6 @@ protected:
             EXPECT_TRUE(QFile::copy(arquivo, QDir(pasta).filePath(nome)));
         }
     }
-
-    QTemporaryDir temporario;
-    TelaVirtual tela;
-    QString novarel;
-    QString saida;
-    std::unique_ptr<QProcess> processo;
 };
 
 } // namespace
@@ -122,7 +74,7 @@ TEST_F(VersoesNoProcesso, OperatorPutsAnOlderBuildBackWithTheKeyboard) {
 
     iniciaNovarel();
     const QString principal =
-        tela.esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000, processo.get());
+        tela.esperaJanela(QStringLiteral("^NOVAREL \\|"), 20000, novarelProc.get());
     ASSERT_FALSE(principal.isEmpty()) << "no main window; Novarel: " << saidaNovarel();
     const TelaVirtual::Geometria g = tela.geometria(principal);
     ASSERT_EQ(g.largura, 625);
@@ -137,7 +89,7 @@ TEST_F(VersoesNoProcesso, OperatorPutsAnOlderBuildBackWithTheKeyboard) {
     // to the one before it.
     ASSERT_TRUE(tela.clica(g, 101 + 59, 448 + 12 + 24));
     const QString versoes =
-        tela.esperaJanela(QStringLiteral("^VERS.*ES ANTERIORES$"), 10000, processo.get());
+        tela.esperaJanela(QStringLiteral("^VERS.*ES ANTERIORES$"), 10000, novarelProc.get());
     ASSERT_FALSE(versoes.isEmpty())
         << "no list; windows " << tela.titulosVisiveis() << "; Novarel: " << saidaNovarel();
     fotografa(versoes, QStringLiteral("novarel-versoes.png"));
@@ -149,12 +101,12 @@ TEST_F(VersoesNoProcesso, OperatorPutsAnOlderBuildBackWithTheKeyboard) {
 
     // The confirmation ("Sim" is its default button), then the login.
     const QString pergunta =
-        tela.esperaJanela(QStringLiteral("^Atualizador de m"), 10000, processo.get());
+        tela.esperaJanela(QStringLiteral("^Atualizador de m"), 10000, novarelProc.get());
     ASSERT_FALSE(pergunta.isEmpty()) << "no confirmation; windows " << tela.titulosVisiveis();
     ASSERT_TRUE(tela.esperaSumir(QStringLiteral("^VERS.*ES ANTERIORES$"), 5000));
     ASSERT_TRUE(tela.foca(pergunta));
     ASSERT_TRUE(tela.tecla(QStringLiteral("Return")));
-    const QString login = tela.esperaJanela(QStringLiteral("^AUTENTICA"), 10000, processo.get());
+    const QString login = tela.esperaJanela(QStringLiteral("^AUTENTICA"), 10000, novarelProc.get());
     ASSERT_FALSE(login.isEmpty()) << "no login; Novarel: " << saidaNovarel();
     ASSERT_TRUE(tela.esperaSumir(QStringLiteral("^Atualizador de m"), 5000));
     ASSERT_TRUE(tela.foca(login));
@@ -165,7 +117,7 @@ TEST_F(VersoesNoProcesso, OperatorPutsAnOlderBuildBackWithTheKeyboard) {
 
     // The message that says what happened, and how to undo it.
     const QString feito =
-        tela.esperaJanela(QStringLiteral("^Atualizador de m"), 10000, processo.get());
+        tela.esperaJanela(QStringLiteral("^Atualizador de m"), 10000, novarelProc.get());
     ASSERT_FALSE(feito.isEmpty()) << "no message; windows " << tela.titulosVisiveis()
                                   << "; Novarel: " << saidaNovarel();
     const QString historico =
@@ -184,5 +136,5 @@ TEST_F(VersoesNoProcesso, OperatorPutsAnOlderBuildBackWithTheKeyboard) {
     ASSERT_TRUE(tela.foca(feito));
     ASSERT_TRUE(tela.tecla(QStringLiteral("Return")));
     EXPECT_TRUE(tela.esperaSumir(QStringLiteral("^Atualizador de m"), 5000));
-    EXPECT_EQ(processo->state(), QProcess::Running) << saidaNovarel();
+    EXPECT_EQ(novarelProc->state(), QProcess::Running) << saidaNovarel();
 }

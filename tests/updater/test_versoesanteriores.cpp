@@ -23,11 +23,6 @@ using namespace tavik::teste;
 
 namespace {
 
-QByteArray leBytes(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A module folder as Tranzel leaves it after some updates.
 class PastaDeModulos : public ::testing::Test {
 protected:
