@@ -66,22 +66,21 @@ void TarefaArquivo::semConexao(const ErroFtp& erro) {
 }
 
 void TarefaArquivo::calculaKb() {
-    if (m_arquivo.acao != QLatin1String("UPLOAD")) {
-        // A refused SIZE gives -1: the window shows 0.
-        m_kb = m_tamanho > 0 ? m_tamanho / 1024 : 0;
+    // Every action but "DOWNLOAD" sends the local file: the bar counts its
+    // bytes. The label shows its size only for "UPLOAD" itself, the
+    // server's for the others (a refused SIZE, -1, shows 0).
+    if (modo() == ModoTrabalho::Escrita) {
         QFile local(plataforma::caminhoLocal(m_arquivo.origem));
-        if (modo() == ModoTrabalho::Escrita && local.open(QIODevice::ReadOnly))
+        if (local.open(QIODevice::ReadOnly))
             m_local = local.size();
-        return;
+        else if (m_arquivo.acao == QLatin1String("UPLOAD"))
+            acompanha.registra(QStringLiteral("Não foi possível abrir o arquivo [") +
+                               m_arquivo.origem + QStringLiteral("]: ") + local.errorString());
     }
-    QFile local(plataforma::caminhoLocal(m_arquivo.origem));
-    if (!local.open(QIODevice::ReadOnly)) {
-        acompanha.registra(QStringLiteral("Não foi possível abrir o arquivo [") + m_arquivo.origem +
-                           QStringLiteral("]: ") + local.errorString());
-        return;
-    }
-    m_local = local.size();
-    m_kb = m_local / 1024;
+    if (m_arquivo.acao == QLatin1String("UPLOAD"))
+        m_kb = m_local > 0 ? m_local / 1024 : 0;
+    else
+        m_kb = m_tamanho > 0 ? m_tamanho / 1024 : 0;
 }
 
 void TarefaArquivo::conclui() {

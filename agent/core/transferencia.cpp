@@ -1,15 +1,11 @@
 #include "transferencia.h"
 
 #include "ansi.h"
-#include "backup.h"
-#include "caminhos.h"
 #include "erro.h"
 #include "pacote.h"
 #include "parcial.h"
 #include "pastalog.h"
-#include "platform/gravacao.h"
 #include "platform/plataforma.h"
-#include "resumoparalelo.h"
 #include "retorno.h"
 #include "texto.h"
 
@@ -17,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <curl/curl.h>
 
 namespace tavik::agente {
 
@@ -418,10 +413,9 @@ void Transferencia::mostraInicio(const Tarefas& tarefas, const TarefaArquivo& ta
                                             QString::number(pacotesDepois) +
                                             QStringLiteral(" pacotes"));
     } else {
-        // The entries of the package that have not started yet.
+        // The entries after this one still to be done.
         const int depois = int(std::count_if(tarefas.begin(), tarefas.end(), [&](const auto& t) {
-            return t->indice() > tarefa.indice() && !t->concluida() &&
-                   t->indice() != tarefa.indice();
+            return t->indice() > tarefa.indice() && !t->concluida();
         }));
         defineRotulo(Rotulo::Registros, QStringLiteral("Itens restantes: ") +
                                             QString::number(depois) +
