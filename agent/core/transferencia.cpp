@@ -1,6 +1,7 @@
 #include "transferencia.h"
 
 #include "ansi.h"
+#include "caminhos.h"
 #include "erro.h"
 #include "pacote.h"
 #include "parcial.h"
