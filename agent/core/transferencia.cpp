@@ -322,6 +322,7 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
     m_previstos.assign(cdArquivos.size(), 0);
     m_movidos.assign(cdArquivos.size(), 0);
     m_concluidos = 0;
+    m_emCurso.clear();
     try {
         const ConfiguracaoFtp configuracao = configuracaoFtp();
         // Active data connections go one at a time: with several in flight,
@@ -372,6 +373,7 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
             BytesRecebidos += download->bytesRecebidos();
     }
     m_tarefas = nullptr;
+    m_emCurso.clear();
     processaEventos();
 }
 
@@ -404,9 +406,8 @@ TarefaArquivo* Transferencia::proximaTarefa(Tarefas& tarefas, std::vector<bool>&
 
 void Transferencia::mostraInicio(const Tarefas& tarefas, const TarefaArquivo& tarefa) {
     const RegistroArquivo& arquivo = tarefa.arquivo();
-    defineRotulo(Rotulo::Arquivo, QStringLiteral("Arquivo: ") + arquivo.nome +
-                                      QStringLiteral(" (") + QString::number(tarefa.tamanhoKb()) +
-                                      QStringLiteral("Kb)"));
+    m_emCurso.push_back(&tarefa);
+    mostraArquivos();
     defineRotulo(Rotulo::Destino, QStringLiteral("Destino: ") + arquivo.destino);
     const int pacotesDepois = int(cdPacotes.size()) - 1 - m_pacote;
     if (pacotesDepois > 0) {
@@ -425,6 +426,18 @@ void Transferencia::mostraInicio(const Tarefas& tarefas, const TarefaArquivo& ta
     processaEventos();
 }
 
+void Transferencia::mostraArquivos() {
+    // The files in flight, with their sizes; the label keeps the last one
+    // once none is.
+    QStringList arquivos;
+    for (const TarefaArquivo* t : m_emCurso)
+        arquivos << t->arquivo().nome + QStringLiteral(" (") + QString::number(t->tamanhoKb()) +
+                        QStringLiteral("Kb)");
+    if (!arquivos.isEmpty())
+        defineRotulo(Rotulo::Arquivo,
+                     QStringLiteral("Arquivo: ") + arquivos.join(QStringLiteral(", ")));
+}
+
 void Transferencia::arquivoConcluido(int indice) {
     ++m_concluidos;
     if (!m_tarefas)
@@ -432,6 +445,10 @@ void Transferencia::arquivoConcluido(int indice) {
     for (const auto& t : *m_tarefas)
         if (t->indice() == indice && !t->ok())
             Log(t->motivo());
+    const qsizetype antes = m_emCurso.size();
+    m_emCurso.removeIf([indice](const TarefaArquivo* t) { return t->indice() == indice; });
+    if (m_emCurso.size() != antes)
+        mostraArquivos();
     processaEventos();
 }
 

@@ -136,6 +136,7 @@ private:
     static bool depende(const RegistroArquivo& depois, const RegistroArquivo& antes);
     void mostraInicio(const Tarefas& tarefas, const TarefaArquivo& tarefa);
     void mostraProgresso(int indice);
+    void mostraArquivos();
 
     // What the tasks tell the run.
     void registra(const QString& texto) override { Log(texto); }
@@ -161,8 +162,9 @@ private:
     std::vector<std::int64_t> m_previstos;
     std::vector<std::int64_t> m_movidos;
     int m_concluidos = 0;
-    // The tasks in flight, for the file label.
+    // The package's tasks, and those in flight for the file label.
     const Tarefas* m_tarefas = nullptr;
+    QList<const TarefaArquivo*> m_emCurso;
 };
 
 } // namespace tavik::agente

@@ -192,6 +192,11 @@ TEST_P(Conexoes, APackageLogsInOncePerConnection) {
         arquivos.sort();
         umAUm.sort();
         EXPECT_EQ(arquivos, umAUm) << "each file starts and ends once";
+        // The label names the files in flight.
+        const QStringList rotulos = e.painel.rotulos[Rotulo::Arquivo];
+        EXPECT_TRUE(std::any_of(rotulos.begin(), rotulos.end(), [](const QString& r) {
+            return r.startsWith(QLatin1String("Arquivo: f")) && r.count(QLatin1String("Kb)")) > 1;
+        })) << rotulos.join('\n').toStdString();
     }
     qint64 total = 0;
     for (const QByteArray& conteudo : conteudos)
