@@ -5,7 +5,7 @@ drops everything once a given number of data bytes went by, as a link that
 fails in the middle of a file does. Only the first such drop happens; later
 sessions pass through untouched.
 
-Usage: corte-ftp.py SERVER_HOST SERVER_PORT CUT_AFTER_BYTES
+Usage: corte-ftp.py SERVER_HOST SERVER_PORT CUT_AFTER_BYTES [CONTROL_DELAY_S]
 Prints "PORT <n>" once it listens on 127.0.0.1 (CUT_AFTER_BYTES 0: never).
 """
 import re
@@ -14,6 +14,8 @@ import sys
 import threading
 
 alvo_host, alvo_porta, corte = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+# How long the control connection outlives the data at the cut (see below).
+atraso_controle = float(sys.argv[4]) if len(sys.argv) > 4 else 0.3
 trava = threading.Lock()
 estado = {"cortado": corte <= 0, "total": 0}
 
@@ -60,7 +62,7 @@ class Sessao:
                                 # the other thread) reaches the client and the
                                 # client sees a file cut short, not a refused one.
                                 fecha(de, para)
-                                threading.Timer(0.3, fecha, self.socks).start()
+                                threading.Timer(atraso_controle, fecha, self.socks).start()
                                 return
                             estado["total"] += len(bloco)
                 if respostas:

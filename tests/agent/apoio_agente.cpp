@@ -141,12 +141,14 @@ void ServidorPrivado::mata() {
     processo.waitForFinished(5000);
 }
 
-RelayCorte::RelayCorte(const ServidorFtp& servidor, qint64 corteApos) : dados(servidor) {
+RelayCorte::RelayCorte(const ServidorFtp& servidor, qint64 corteApos, double atrasoControle)
+    : dados(servidor) {
     const QString host = servidor.host.section(QLatin1Char(':'), 0, 0);
     const QString portaServidor = servidor.host.section(QLatin1Char(':'), 1);
-    const QString porta = iniciaComPorta(processo, QStringLiteral("python3"),
-                                         {scriptSandbox(QStringLiteral("corte-ftp.py")), host,
-                                          portaServidor, QString::number(corteApos)});
+    const QString porta =
+        iniciaComPorta(processo, QStringLiteral("python3"),
+                       {scriptSandbox(QStringLiteral("corte-ftp.py")), host, portaServidor,
+                        QString::number(corteApos), QString::number(atrasoControle)});
     dados.host = porta.isEmpty() ? QString() : QStringLiteral("127.0.0.1:") + porta;
 }
 

@@ -74,7 +74,9 @@ private:
 // it, once; passive data connections only.
 class RelayCorte {
 public:
-    RelayCorte(const ServidorFtp& servidor, qint64 corteApos);
+    // The control connection goes atrasoControle seconds after the data
+    // (0.3: a server's reply on its way still reaches the client).
+    RelayCorte(const ServidorFtp& servidor, qint64 corteApos, double atrasoControle = 0.3);
     ~RelayCorte();
     // The server as seen through the relay.
     ServidorFtp servidor() const { return dados; }

@@ -214,51 +214,63 @@ class CorteNoPacote : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
-// The link drops in the middle of a package (the relay cuts the connection
-// that moves the large first file): the other files end "OK", the cut one
-// keeps its part, the next file that needs a connection logs in again, and
-// the next run resumes the cut file.
+// The link drops in the middle of a package of 20 files: the other files
+// end "OK", the cut one keeps its part, the file after it logs in again
+// when no other connection is left, and the next run resumes the cut file.
+// The large file follows an upload, which waits for every earlier entry, so
+// it moves alone and the relay's cut lands on it; an upload after it waits
+// for it in turn.
 TEST_P(CorteNoPacote, TheOtherFilesEndOkAndTheCutOneResumesNextRun) {
     const ServidorFtp s = ServidorFtp::doSandbox("TAVIK_FTP", QStringLiteral("pyftpdlib"));
     ASSERT_FALSE(s.host.isEmpty());
     const QString r = s.pastaRemota(QStringLiteral("corte-pacote"));
+    constexpr int Pequenos = 17;
     const QByteArray grande = conteudoDeTeste(3 * 1024 * 1024 + 5, 'g');
     s.poe(r + "/Grande.exe", grande);
-    QList<QStringList> entradas;
     ExecucaoAvulsa e;
-    entradas << QStringList{"Grande", r + "/Grande.exe", e.local.filePath("Grande.exe"),
-                            "DOWNLOAD"};
-    for (int i = 0; i < 8; ++i) {
+    QList<QStringList> entradas;
+    for (int i = 0; i < Pequenos; ++i) {
         const QString nome = QStringLiteral("p%1.dll").arg(i);
         s.poe(r + '/' + nome, conteudoDeTeste(8000 + i, char('k' + i)));
         entradas << QStringList{nome, r + '/' + nome, e.local.filePath(nome), "DOWNLOAD"};
     }
-    RelayCorte relay(s, 2 * 1024 * 1024);
+    gravaArquivo(e.local.filePath("envio.txt"), "envio");
+    const QStringList grandeEntrada{"Grande", r + "/Grande.exe", e.local.filePath("Grande.exe"),
+                                    "DOWNLOAD"};
+    entradas << QStringList{"Antes", e.local.filePath("envio.txt"), r + "/antes.txt", "UPLOAD"}
+             << grandeEntrada
+             << QStringList{"Depois", e.local.filePath("envio.txt"), r + "/depois.txt", "UPLOAD"};
+    // The whole connection drops at once (the large file's reply to RETR
+    // is long through).
+    RelayCorte relay(s, 2 * 1024 * 1024, 0);
     ASSERT_FALSE(relay.servidor().host.isEmpty());
     const ContaLogins primeira(s);
     e.pacote(entradas, relay.servidor());
     e.t.Conexoes = GetParam();
-    QString esperado = QStringLiteral("[Grande]\r\nstatus=ERROR\r\n");
-    for (int i = 0; i < 8; ++i)
+    QString esperado;
+    for (int i = 0; i < Pequenos; ++i)
         esperado += QStringLiteral("[p%1.dll]\r\nstatus=OK\r\n").arg(i);
+    esperado += QStringLiteral("[Antes]\r\nstatus=OK\r\n[Grande]\r\nstatus=ERROR\r\n"
+                               "[Depois]\r\nstatus=OK\r\n");
     const QString retorno = e.roda();
     QStringList log = e.painel.textos();
     EXPECT_EQ(retorno, esperado) << log.join('\n').toStdString();
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < Pequenos; ++i)
         EXPECT_EQ(leArquivo(e.local.filePath(QStringLiteral("p%1.dll").arg(i))),
                   conteudoDeTeste(8000 + i, char('k' + i)));
+    EXPECT_EQ(leArquivo(s.local(r + "/depois.txt")), QByteArray("envio"));
     EXPECT_TRUE(QFileInfo::exists(e.local.filePath("Grande.exe.tranzel.parcial")));
     const int logins = primeira.logins();
     EXPECT_EQ(log.filter(QStringLiteral("Conectado ao servidor: ")).size(), logins)
         << log.join('\n').toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Desconectado do servidor")), logins);
     if (GetParam() == 1)
-        EXPECT_EQ(logins, 2) << "the next file logs in again after the cut";
+        EXPECT_EQ(logins, 2) << "the file after the cut logs in again";
     else
         EXPECT_LE(logins, GetParam() + 1);
 
     const ContaLogins segunda(s);
-    e.pacote({entradas.first()}, relay.servidor());
+    e.pacote({grandeEntrada}, relay.servidor());
     EXPECT_EQ(e.roda(), QStringLiteral("[Grande]\r\nstatus=OK\r\n"));
     log = e.painel.textos();
     EXPECT_EQ(log.filter(QStringLiteral("Retomando download: Grande")).size(), 1)
