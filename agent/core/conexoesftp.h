@@ -3,6 +3,7 @@
 #include "conexaoftp.h"
 
 #include <QSet>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>

@@ -167,7 +167,6 @@ void Transferencia::Processo() {
                 LogObrigatorio = true;
                 break;
             }
-            // A run with a failure keeps its log whatever salvarlog says.
             SincronizaPacote();
             // Without its return file the updater would wait for ever on a
             // package that is gone: such a package stays for the next run.
@@ -331,25 +330,9 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
         // until the server gives the data channel up.
         const int quantas = configuracao.Passive ? Conexoes : 1;
         ConexoesFtp conexoes(configuracao, quantas, this);
-        // First every entry is measured, in as many batches as there are
-        // connections, so that the bar shows the package's bytes before any
-        // of them moves...
-        std::vector<MedicaoFtp> medicoes;
-        const size_t lotes = std::min(tarefas.size(), size_t(quantas));
-        for (size_t l = 0; l < lotes; ++l) {
-            std::vector<TarefaArquivo*> lote;
-            for (size_t i = l * tarefas.size() / lotes; i < (l + 1) * tarefas.size() / lotes; ++i)
-                lote.push_back(tarefas[i].get());
-            medicoes.emplace_back(std::move(lote));
-        }
-        size_t medidas = 0;
-        conexoes.executa([&]() -> TarefaFtp* {
-            return medidas < medicoes.size() ? &medicoes[medidas++] : nullptr;
-        });
-        std::vector<std::int64_t> previstos(cdArquivos.size(), 0);
-        for (const auto& t : tarefas)
-            previstos[size_t(t->indice())] = t->bytesPrevistos();
-        preparaProgresso(previstos);
+        // First every entry is measured, so that the bar shows the package's
+        // bytes before any of them moves...
+        mede(conexoes, tarefas, quantas);
         // ...then the files move, side by side where no entry waits for an
         // earlier one.
         std::vector<bool> entregues(tarefas.size(), false);
@@ -362,8 +345,35 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
                 cdArquivos[t->indice()].mensagem = mensagemDe(e);
         Log(mensagemDe(e));
     }
+    anotaResultados(tarefas);
+    m_tarefas = nullptr;
+    m_emCurso.clear();
+    processaEventos();
+}
+
+void Transferencia::mede(ConexoesFtp& conexoes, Tarefas& tarefas, int quantas) {
+    // As many batches as there are connections, each one operation.
+    std::vector<MedicaoFtp> medicoes;
+    const size_t lotes = std::min(tarefas.size(), size_t(quantas));
+    for (size_t l = 0; l < lotes; ++l) {
+        std::vector<TarefaArquivo*> lote;
+        for (size_t i = l * tarefas.size() / lotes; i < (l + 1) * tarefas.size() / lotes; ++i)
+            lote.push_back(tarefas[i].get());
+        medicoes.emplace_back(std::move(lote));
+    }
+    size_t medidas = 0;
+    conexoes.executa(
+        [&]() -> TarefaFtp* { return medidas < medicoes.size() ? &medicoes[medidas++] : nullptr; });
+    std::vector<std::int64_t> previstos(cdArquivos.size(), 0);
+    for (const auto& t : tarefas)
+        previstos[size_t(t->indice())] = t->bytesPrevistos();
+    preparaProgresso(previstos);
+}
+
+void Transferencia::anotaResultados(const Tarefas& tarefas) {
     for (const auto& t : tarefas) {
         RegistroArquivo& arquivo = cdArquivos[t->indice()];
+        // A run with a failure keeps its log whatever salvarlog says.
         if (!t->ok())
             LogObrigatorio = true;
         arquivo.defineStatus(t->ok() ? QStringLiteral("OK") : QStringLiteral("ERROR"));
@@ -372,9 +382,6 @@ void Transferencia::sincroniza(const std::vector<int>& indices) {
         if (const auto* download = dynamic_cast<const DownloadArquivo*>(t.get()))
             BytesRecebidos += download->bytesRecebidos();
     }
-    m_tarefas = nullptr;
-    m_emCurso.clear();
-    processaEventos();
 }
 
 bool Transferencia::depende(const RegistroArquivo& depois, const RegistroArquivo& antes) {

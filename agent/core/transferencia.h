@@ -132,6 +132,8 @@ private:
     ConfiguracaoFtp configuracaoFtp() const;
     RegrasDownload regrasDownload() const;
     Tarefas criaTarefas(const std::vector<int>& indices, const RegrasDownload& regras);
+    void mede(ConexoesFtp& conexoes, Tarefas& tarefas, int quantas);
+    void anotaResultados(const Tarefas& tarefas);
     TarefaArquivo* proximaTarefa(Tarefas& tarefas, std::vector<bool>& entregues);
     static bool depende(const RegistroArquivo& depois, const RegistroArquivo& antes);
     void mostraInicio(const Tarefas& tarefas, const TarefaArquivo& tarefa);
