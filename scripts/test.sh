@@ -71,9 +71,9 @@ TAVIK_SANDBOX=$(realpath -m -- "${TAVIK_SANDBOX:-$repo/sandbox}")
 source "$TAVIK_SANDBOX/env.sh"
 
 section "Tests"
-# Qt keeps some allocations for the life of the process; leak reports
-# would drown the real findings.
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+# Leaks are checked: what system libraries keep for the life of the process
+# is suppressed in every sanitizer build (cmake/sanitizer/supressoes.cpp).
+UBSAN_OPTIONS=print_stacktrace=1 \
     QT_QPA_PLATFORM=offscreen \
     ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 ||
     fail "tests"
