@@ -2,11 +2,12 @@
 
 #include "ansi.h"
 #include "assinador.h"
-#include "clienteftp.h"
+#include "conexaoftp.h"
 #include "erro.h"
 #include "ini/arquivoini.h"
 #include "pacote.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <curl/curl.h>
 
@@ -72,26 +73,34 @@ ConexaoFtp ConexaoFtp::le(const QString& caminhoIni) {
 }
 
 PastaRemota::PastaRemota(const ConexaoFtp& conexao, const QString& pastaRemota)
-    : conexao(conexao), pasta(pastaRemota), cliente(std::make_unique<agente::ClienteFtp>()) {
+    : conexao(conexao), pasta(pastaRemota) {
     if (!pasta.endsWith(QLatin1Char('/')))
         pasta += QLatin1Char('/');
-    cliente->Host = conexao.host;
-    cliente->Username = conexao.usuario;
-    cliente->Password = conexao.senha;
-    cliente->Passive = conexao.passivo;
-    cliente->Tls = conexao.tls;
-    cliente->Certificados = conexao.certificados;
     reconecta();
     comandos = abreComandos(conexao);
 }
 
 void PastaRemota::reconecta() {
+    agente::ConfiguracaoFtp configuracao;
+    configuracao.Host = conexao.host;
+    configuracao.Username = conexao.usuario;
+    configuracao.Password = conexao.senha;
+    configuracao.Passive = conexao.passivo;
+    configuracao.Tls = conexao.tls;
+    configuracao.Certificados = conexao.certificados;
     try {
-        cliente->Disconnect();
-        cliente->Connect();
+        cliente = std::make_unique<agente::ConexaoFtp>(configuracao);
+        cliente->preparaLogin();
+        if (const int codigo = executa(); codigo != CURLE_OK)
+            throw cliente->erro(codigo);
     } catch (const agente::ErroAgente& e) {
         throw ErroPublicacao(e.mensagem());
     }
+}
+
+int PastaRemota::executa() {
+    const CURLcode codigo = curl_easy_perform(cliente->handle());
+    return codigo;
 }
 
 PastaRemota::~PastaRemota() {
@@ -100,25 +109,31 @@ PastaRemota::~PastaRemota() {
 }
 
 std::optional<QByteArray> PastaRemota::le(const QString& nome, qint64 limite) {
-    try {
-        const QByteArray dados = cliente->GetPequeno(caminho(nome), limite);
-        if (dados.size() > limite)
-            throw ErroPublicacao(QStringLiteral("Arquivo grande demais no servidor: ") +
-                                 caminho(nome));
-        return dados;
-    } catch (const agente::ErroFtp& e) {
-        if (e.codigo == CURLE_REMOTE_FILE_NOT_FOUND)
-            return std::nullopt;
-        throw ErroPublicacao(e.mensagem());
-    }
+    cliente->preparaPequeno(caminho(nome), limite);
+    const int codigo = executa();
+    const QByteArray dados = cliente->pequeno();
+    const agente::ErroFtp erro = cliente->erro(codigo);
+    cliente->termina();
+    if (dados.size() > limite)
+        throw ErroPublicacao(QStringLiteral("Arquivo grande demais no servidor: ") + caminho(nome));
+    if (codigo == CURLE_REMOTE_FILE_NOT_FOUND)
+        return std::nullopt;
+    if (codigo != CURLE_OK)
+        throw ErroPublicacao(erro.mensagem());
+    return dados;
 }
 
 void PastaRemota::envia(const QString& nome, const QString& arquivoLocal) {
-    try {
-        cliente->Put(arquivoLocal, caminho(nome));
-    } catch (const agente::ErroAgente& e) {
-        throw ErroPublicacao(e.mensagem());
-    }
+    QFile origem(arquivoLocal);
+    if (!origem.open(QIODevice::ReadOnly))
+        throw ErroPublicacao(QStringLiteral("Não foi possível ler ") + arquivoLocal + ": " +
+                             origem.errorString());
+    cliente->preparaPut(origem, caminho(nome));
+    const int codigo = executa();
+    const agente::ErroFtp erro = cliente->erro(codigo);
+    cliente->termina();
+    if (codigo != CURLE_OK)
+        throw ErroPublicacao(erro.mensagem());
 }
 
 void PastaRemota::renomeia(const QString& de, const QString& para) {

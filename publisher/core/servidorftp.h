@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace tavik::agente {
-class ClienteFtp;
+class ConexaoFtp;
 }
 
 namespace tavik::publica {
@@ -53,10 +53,14 @@ public:
 
 private:
     void comando(const QByteArray& primeiro, const QByteArray& segundo);
+    // Runs the operation prepared on the connection; its libcurl code.
+    int executa();
 
     ConexaoFtp conexao;
     QString pasta; // with its closing "/"
-    std::unique_ptr<agente::ClienteFtp> cliente;
+    // Tranzel's connection, one operation at a time on its own handle: the
+    // handle keeps its logged-in connection from one operation to the next.
+    std::unique_ptr<agente::ConexaoFtp> cliente;
     void* comandos = nullptr; // the libcurl handle of the command connection
 };
 

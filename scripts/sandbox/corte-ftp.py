@@ -34,6 +34,10 @@ def fecha(*socks):
 
 class Sessao:
     def __init__(self, cliente):
+        # Set once the server's reply that a transfer starts ("150"/"125")
+        # went through to the client: a cut before it would look to the
+        # client like a refused file, not one cut short.
+        self.transferindo = threading.Event()
         self.socks = [cliente]
         self.servidor = socket.create_connection((alvo_host, alvo_porta))
         self.socks.append(self.servidor)
@@ -54,6 +58,7 @@ class Sessao:
                         if not estado["cortado"]:
                             falta = corte - estado["total"]
                             if len(bloco) >= falta:
+                                self.transferindo.wait(5)
                                 para.sendall(bloco[:falta])
                                 estado["cortado"] = True
                                 # The data stops first; the control connection
@@ -70,6 +75,8 @@ class Sessao:
                     while b"\n" in resto:
                         linha, resto = resto.split(b"\n", 1)
                         para.sendall(self.resposta(linha + b"\n"))
+                        if linha.startswith((b"150", b"125")):
+                            self.transferindo.set()
                 else:
                     para.sendall(bloco)
         except OSError:
