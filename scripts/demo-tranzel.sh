@@ -72,6 +72,7 @@ cat >"$agente/parametros.ini" <<'EOF'
 pathpacotes=\Tavik_Sistemas\Sistemas\Tools\Tranzel\Pacotes
 pathretorno=\Tavik_Sistemas\Sistemas\Tools\Tranzel\Retorno
 salvarlog=1
+conexoes=3
 EOF
 mkdir -p "$agente/Pacotes"
 
@@ -136,6 +137,8 @@ ls -l "$sistemas/Sistemas" | sed 1d
 echo
 echo "== Tranzel's log ($agente/LOG)"
 cat "$agente"/LOG/*.txt | iconv -f WINDOWS-1252 -t UTF-8 | tr -d '\r'
+logins=$(cat "$agente"/LOG/*.txt | grep -c 'Conectado ao servidor' || true)
+echo "== The package's 3 files moved side by side over $logins logged-in connection(s) (conexoes=3)"
 
 # Second act: a large module over a link that drops at 40 %. A relay stands
 # for the shop's link (scripts/sandbox/corte-ftp.py); the first run fails the
