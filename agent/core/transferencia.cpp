@@ -558,13 +558,15 @@ void Transferencia::mostraProgresso(int indice) {
     const bool upload = cdArquivos[indice].acao == QLatin1String("UPLOAD");
     QString texto =
         upload ? QStringLiteral("Efetuando upload") : QStringLiteral("Efetuando download");
-    texto +=
-        QStringLiteral(" - ") + percentual(m_posicao, m_maximo) + QStringLiteral("% concluído(s)");
-    // With several entries the label also counts the files done.
+    texto += QStringLiteral(" - ") + percentual(m_posicao, m_maximo) + QLatin1Char('%');
+    // With several entries the label counts the files done in place of
+    // "concluído(s)": both would not fit the window's width.
     const int total = int(m_previstos.size());
     if (total > 1)
         texto += QStringLiteral(" - ") + QString::number(m_concluidos) + QStringLiteral(" de ") +
                  QString::number(total) + QStringLiteral(" arquivos");
+    else
+        texto += QStringLiteral(" concluído(s)");
     defineRotulo(Rotulo::Progresso, texto);
 }
 

@@ -277,26 +277,36 @@ void TfrmTranzel::defineTitulo(const QString& texto) {
     setWindowTitle(texto);
 }
 
+namespace {
+
+// A text wider than the window (several files in flight, a deep path) is cut
+// with "…" at the window's edge, whole in the label's tooltip.
+void mostraNaLargura(QLabel* rotulo, const QString& texto) {
+    const int largura = TfrmTranzel::LarguraCliente - rotulo->x() - 15;
+    const QString cabe = rotulo->fontMetrics().elidedText(texto, Qt::ElideRight, largura);
+    rotulo->setText(cabe);
+    rotulo->setToolTip(cabe == texto ? QString() : texto);
+    rotulo->adjustSize();
+}
+
+} // namespace
+
 void TfrmTranzel::defineRotulo(agente::Rotulo rotulo, const QString& texto) {
     switch (rotulo) {
     case agente::Rotulo::Processo:
         lblProcesso->setText(marcacaoParaRichText(texto));
         break;
     case agente::Rotulo::Progresso:
-        lblProgresso->setText(texto);
-        lblProgresso->adjustSize();
+        mostraNaLargura(lblProgresso, texto);
         break;
     case agente::Rotulo::Arquivo:
-        lblArquivo->setText(texto);
-        lblArquivo->adjustSize();
+        mostraNaLargura(lblArquivo, texto);
         break;
     case agente::Rotulo::Destino:
-        lblDestino->setText(texto);
-        lblDestino->adjustSize();
+        mostraNaLargura(lblDestino, texto);
         break;
     case agente::Rotulo::Registros:
-        lblRegistros->setText(texto);
-        lblRegistros->adjustSize();
+        mostraNaLargura(lblRegistros, texto);
         break;
     }
 }

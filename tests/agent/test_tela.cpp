@@ -80,7 +80,7 @@ TEST(TelaTranzel, TheBarShowsThePackagesBytes) {
     t.progressoArquivo(1, 300);
     EXPECT_EQ(painel.posicao, 350);
     EXPECT_EQ(painel.rotulos[Rotulo::Progresso].last(),
-              QStringLiteral("Efetuando download - 88% concluído(s) - 0 de 3 arquivos"));
+              QStringLiteral("Efetuando download - 88% - 0 de 3 arquivos"));
 }
 
 TEST(TelaTranzel, StatusCaptions) {

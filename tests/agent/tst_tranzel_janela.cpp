@@ -82,6 +82,26 @@ private slots:
         QVERIFY(area.contains(frm.frameGeometry()));
     }
 
+    // Several files in flight and a deep destination do not run past the
+    // window's edge: the label is cut there, whole in its tooltip; a text
+    // that fits is shown as it is.
+    void aLongLabelIsCutAtTheWindowsEdge() {
+        QTemporaryDir pasta;
+        TfrmTranzel frm(pasta.path());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QString longo = QStringLiteral("Arquivo: ");
+        for (int i = 0; i < 6; ++i)
+            longo += QStringLiteral("ModuloDeRetaguarda%1 (30720Kb), ").arg(i);
+        frm.defineRotulo(agente::Rotulo::Arquivo, longo);
+        QVERIFY(frm.lblArquivo->geometry().right() < TfrmTranzel::LarguraCliente);
+        QVERIFY(frm.lblArquivo->text().endsWith(QChar(0x2026)));
+        QCOMPARE(frm.lblArquivo->toolTip(), longo);
+        frm.defineRotulo(agente::Rotulo::Arquivo, QStringLiteral("Arquivo: Caixa (30Kb)"));
+        QCOMPARE(frm.lblArquivo->text(), QStringLiteral("Arquivo: Caixa (30Kb)"));
+        QVERIFY(frm.lblArquivo->toolTip().isEmpty());
+    }
+
     void theWindowWaitsAtTheBottomRight() {
         QTemporaryDir pasta;
         TfrmTranzel frm(pasta.path());
