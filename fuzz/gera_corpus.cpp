@@ -2,7 +2,7 @@
 // under FOLDER: for the PE version reader, images from the test fixture
 // builder, well-formed and a few broken ones; for the INI, return file and
 // partial-download targets, small files and the texts written into them,
-// in each target's input form (parts joined by NUL bytes).
+// in each target's input form (pieces joined by NUL bytes).
 //
 //     gera_corpus FOLDER
 

@@ -358,15 +358,15 @@ TEST_F(ProgramaTranzel, AKillMidFileCostsTheNextRunOnlyTheRest) {
 
     QProcess processo;
     inicia(processo);
-    const QString parte = destino + ".tranzel.parcial";
+    const QString parcial = destino + ".tranzel.parcial";
     QElapsedTimer relogio;
     relogio.start();
-    while (QFileInfo(parte).size() < Morte && relogio.elapsed() < 60000 &&
+    while (QFileInfo(parcial).size() < Morte && relogio.elapsed() < 60000 &&
            processo.state() == QProcess::Running)
         QThread::msleep(20);
     processo.kill();
     processo.waitForFinished(5000);
-    const qint64 recebido = QFileInfo(parte).size();
+    const qint64 recebido = QFileInfo(parcial).size();
     ASSERT_GE(recebido, Morte) << processo.readAll().constData();
     ASSERT_LT(recebido, publicado.size()) << "killed in the middle of the file";
     EXPECT_EQ(leArquivo(destino), "grande antigo");
@@ -375,7 +375,7 @@ TEST_F(ProgramaTranzel, AKillMidFileCostsTheNextRunOnlyTheRest) {
     ASSERT_TRUE(info);
     EXPECT_GT(info->confirmado, 0) << "what arrived is noted while the file comes";
     EXPECT_LE(info->confirmado, recebido);
-    EXPECT_TRUE(publicado.startsWith(leArquivo(parte).left(info->confirmado)));
+    EXPECT_TRUE(publicado.startsWith(leArquivo(parcial).left(info->confirmado)));
 
     const Execucao e = executa();
     ASSERT_TRUE(e.terminou);

@@ -28,7 +28,7 @@ struct Loja {
     ExecucaoAvulsa e;
     QTemporaryDir sistemas;
     QString destino = sistemas.filePath(QStringLiteral("Caixa.exe"));
-    QString parte = caminhoParcial(destino);
+    QString parcial = caminhoParcial(destino);
     QString backup = sistemas.filePath(QStringLiteral("Caixa_bkp20251210143005.exe"));
 
     Loja() {
@@ -39,10 +39,10 @@ struct Loja {
     // The old program moved to its backup name, the complete new one beside
     // it with its description, and the note: the moment the power failed.
     void semDestino() {
-        gravaArquivo(parte, Novo);
+        gravaArquivo(parcial, Novo);
         gravaArquivo(caminhoInfoParcial(destino), "confirmado=13\n");
         gravaArquivo(backup, Velho);
-        ASSERT_TRUE(plataforma::gravaNotaDaTroca(fs(destino), fs(parte), fs(backup)));
+        ASSERT_TRUE(plataforma::gravaNotaDaTroca(fs(destino), fs(parcial), fs(backup)));
     }
     QStringList arquivos() const {
         return QDir(sistemas.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -72,11 +72,11 @@ TEST(TrocasInterrompidas, TheDestinationIsFinishedAndTheLogSaysWhereTheOldOneIs)
 // file was looked for and is kept whatever salvarlog says.
 TEST(TrocasInterrompidas, ADestinationThatStaysMissingKeepsTheLog) {
     Loja loja;
-    ASSERT_TRUE(plataforma::gravaNotaDaTroca(fs(loja.destino), fs(loja.parte), fs(loja.backup)));
+    ASSERT_TRUE(plataforma::gravaNotaDaTroca(fs(loja.destino), fs(loja.parcial), fs(loja.backup)));
     ReparaTrocasInterrompidas(loja.e.t);
     const QString log = loja.e.painel.textos().join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("Troca interrompida não reparada: [") + loja.destino +
-                             QStringLiteral("] não existe; o arquivo novo [") + loja.parte +
+                             QStringLiteral("] não existe; o arquivo novo [") + loja.parcial +
                              QStringLiteral("] não foi encontrado; o anterior [") + loja.backup +
                              QStringLiteral("] não foi encontrado")))
         << log.toStdString();

@@ -63,9 +63,9 @@ bool minisignAceita(const QString& arquivo, const QString& arquivoPub) {
 QByteArray executavel(const QString& versao, qint64 tamanho, quint32 semente,
                       const QList<qint64>& mudancas) {
     OpcoesPe opcoes;
-    const QStringList partes = versao.split(QLatin1Char('.'));
+    const QStringList numeros = versao.split(QLatin1Char('.'));
     for (int i = 0; i < 4; ++i)
-        opcoes.versao[size_t(i)] = std::uint16_t(partes.value(i).toUInt());
+        opcoes.versao[size_t(i)] = std::uint16_t(numeros.value(i).toUInt());
     const Bytes imagem = construirPe(opcoes).bytes;
     QByteArray dados(reinterpret_cast<const char*>(imagem.data()), qsizetype(imagem.size()));
     QByteArray corpo(tamanho, Qt::Uninitialized);
